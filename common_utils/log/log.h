@@ -39,8 +39,19 @@ Option MaxBackups(int64_t count);
 Option MaxAge(int64_t days);
 Option Format(std::string format);
 
-// Builds the logger from the defaults and the options, in order, and installs it.
+// Builds the logger from the defaults and the options, in order, and installs it in
+// `_logger`. The level is fixed here: only "warn", "error", "panic" and "fatal" silence Info.
 ao::Status InitLog(const std::vector<Option>& options);
+
+class Logger;
+// The one logger. Empty until the first line or InitLog; before InitLog, lines go to
+// standard output as text at info. Written by InitLog under a lock of its own: log through
+// Info, not through this pointer.
+extern std::shared_ptr<Logger> _logger;
+
+// Returns once every line written so far has reached its output, compression of rotated
+// log files included.
+void Sync();
 
 // One named value of a line.
 struct Field {
