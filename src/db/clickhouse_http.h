@@ -1,0 +1,65 @@
+#pragma once
+// POSTs to the ClickHouse HTTP interface over reused keep-alive connections. Each libcurl easy
+// handle keeps its own connections alive; idle handles wait in a small pool, so a statement
+// takes one, and concurrent statements take different ones. Safe for use from many threads.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+
+typedef void CURL;
+struct curl_slist;
+
+namespace ao {
+
+struct ClickhouseHttpOptions {
+  std::string user;      // X-ClickHouse-User; not sent when empty (the server's default user)
+  std::string password;  // X-ClickHouse-Key; not sent when empty
+  // Time to establish a connection.
+  std::chrono::milliseconds connect_timeout{10000};
+  // Longest time a statement may go, from its start or from the last byte of its body or reply
+  // that moved, without a byte moving: the wait for the reply, without cutting off a long
+  // transfer that is still flowing. Checked about once a second.
+  std::chrono::seconds reply_timeout{20};
+};
+
+class ClickhouseHttp {
+ public:
+  enum class Body { kSql, kBinary };
+
+  // The credentials must be valid header values (see credentialsError).
+  explicit ClickhouseHttp(ClickhouseHttpOptions options);
+  ~ClickhouseHttp();
+  ClickhouseHttp(const ClickhouseHttp&) = delete;
+  ClickhouseHttp& operator=(const ClickhouseHttp&) = delete;
+
+  // Why the credentials cannot travel in HTTP headers unchanged (control characters, or blanks
+  // at either end, which receivers strip); empty when they can.
+  static std::string credentialsError(std::string_view user, std::string_view password);
+
+  // POSTs `body` to `url`: the reply's body for HTTP 200; otherwise "HTTP <status>: " and the
+  // server's message, or the transport's error. Neither ever holds the credentials.
+  Result<std::string> post(const std::string& url, std::string_view body, Body kind) const;
+
+  // Connections opened so far (each reuse of a kept-alive connection opens none).
+  uint64_t connectionsOpened() const { return connections_opened_.load(); }
+
+ private:
+  CURL* acquire() const;
+  void release(CURL* handle) const;
+
+  ClickhouseHttpOptions options_;
+  curl_slist* sql_headers_ = nullptr;
+  curl_slist* binary_headers_ = nullptr;
+  mutable std::mutex mutex_;
+  mutable std::vector<CURL*> idle_;
+  mutable std::atomic<uint64_t> connections_opened_{0};
+};
+
+}  // namespace ao

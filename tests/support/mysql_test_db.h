@@ -1,0 +1,52 @@
+#pragma once
+// MySQL handles on the local test server, each test program in a database of its own.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "db/mysql_db.h"
+#include "support/servers.h"
+
+namespace ao::test {
+
+inline MysqlSettings TestMysqlSettings(std::string database) {
+  return MysqlSettings{
+      .address = ServerSetting("AO_MYSQL_ADDRESS"),
+      .user = ServerSetting("AO_MYSQL_USER"),
+      .password = ServerSetting("AO_MYSQL_PASSWORD"),
+      .database = std::move(database),
+  };
+}
+
+// An empty database named after the test and the process (so that test programs of
+// several builds running at once never meet), dropped at the end, and a handle on it.
+class ScratchMysqlDatabase {
+ public:
+  explicit ScratchMysqlDatabase(const std::string& base, MysqlPoolOptions options = {})
+      : name_(base + "_" + std::to_string(getpid())) {
+    Status opened = server_.Open(TestMysqlSettings(""));
+    EXPECT_TRUE(opened.ok()) << opened.error();
+    EXPECT_TRUE(server_.Exec("DROP DATABASE IF EXISTS " + QuoteIdentifier(name_)).ok());
+    EXPECT_TRUE(
+        server_.Exec("CREATE DATABASE " + QuoteIdentifier(name_) + " CHARACTER SET utf8mb4").ok());
+    opened = db_.Open(TestMysqlSettings(name_), options);
+    EXPECT_TRUE(opened.ok()) << opened.error();
+  }
+  ~ScratchMysqlDatabase() { server_.Exec("DROP DATABASE IF EXISTS " + QuoteIdentifier(name_)); }
+  ScratchMysqlDatabase(const ScratchMysqlDatabase&) = delete;
+  ScratchMysqlDatabase& operator=(const ScratchMysqlDatabase&) = delete;
+
+  const std::string& name() const { return name_; }
+  const MysqlDB& db() const { return db_; }
+  // A handle on the server without a database, for administration.
+  const MysqlDB& server() const { return server_; }
+
+ private:
+  std::string name_;
+  MysqlDB server_;
+  MysqlDB db_;
+};
+
+}  // namespace ao::test

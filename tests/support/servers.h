@@ -1,0 +1,22 @@
+#pragma once
+// Where the local test servers run: scripts/test-servers writes their addresses and
+// credentials to a shell-syntax file, $AO_TEST_SERVERS or /tmp/ao-test-servers/servers.env.
+// Integration tests read it here; a missing file or key ends the test program loudly, since
+// scripts/test always starts the servers first.
+
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace ao::test {
+
+// KEY=value lines of the file, values unquoted as the shell would.
+const std::map<std::string, std::string>& ServerSettings();
+
+// One setting; aborts with a message when it is missing.
+const std::string& ServerSetting(std::string_view key);
+
+// The shell word `word` (quotes, backslashes and $'..' as printf %q writes them) unquoted.
+std::string UnquoteShellWord(std::string_view word);
+
+}  // namespace ao::test
