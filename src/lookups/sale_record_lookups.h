@@ -1,0 +1,27 @@
+#pragma once
+// Lookups of an order's sale records (order_sale_record on VelmorDB).
+
+#include <string_view>
+
+#include "lookups/lookup.h"
+#include "records/source_records.h"
+
+namespace ao {
+
+// Which sale record of the order, and how the calling pipeline spells its condition: the
+// statement log shows the text as written, so each pipeline keeps its own spelling.
+enum class SaleRecordForm {
+  kEarliest,         // "ordercode = ? ", lowest id (order details)
+  kLatest,           // "ordercode = ? ", highest id (performance changes from refunds)
+  kEarliestCompact,  // "ordercode =? ", lowest id (returns)
+  kLatestCompact,    // "ordercode =? ", highest id (return changes from refunds)
+};
+
+// The order's earliest or latest sale record, whatever its state.
+Lookup<OrderSaleRecord> saleRecordOfOrder(std::string_view orderCode, SaleRecordForm form,
+                                          bool logged = false);
+
+// The order's earliest sale record that is neither pending (2) nor voided (-2).
+Lookup<OrderSaleRecord> firstEffectiveSaleRecord(std::string_view orderCode, bool logged = false);
+
+}  // namespace ao

@@ -1,0 +1,253 @@
+#include "pipelines/paged_scan.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "common_utils/log/log.h"
+#include "run/bounded_queue.h"
+#include "run/run_state.h"
+
+namespace ao {
+
+ScanTexts ScanTexts::Sequential(std::string message, std::string countKey) {
+  ScanTexts texts;
+  texts.countKey = std::move(countKey);
+  texts.pageMessage = message;
+  texts.pageKey = "current page ";
+  texts.endMessage = message + " 迭代结束";
+  texts.endKey = "数据总量";
+  texts.rowFailure = message + ",ScanRows err ";
+  texts.pageFailure = message;
+  texts.panicMessage = "Panic recovered";
+  texts.closing = message;
+  texts.message = std::move(message);
+  return texts;
+}
+
+namespace paged_scan_detail {
+
+namespace {
+
+namespace log = common_utils::log;
+using Clock = std::chrono::steady_clock;
+
+struct Page {
+  int64_t number = 0;
+  RowSet rows;
+};
+
+bool isIdColumn(std::string_view name) {
+  return name.size() == 2 && (name[0] == 'i' || name[0] == 'I') &&
+         (name[1] == 'd' || name[1] == 'D');
+}
+
+// The id of a page's last row: the next page is read below it.
+Result<int64_t> lastId(const RowSet& rows) {
+  const std::vector<std::string>& columns = rows.columns();
+  for (size_t column = 0; column < columns.size(); ++column) {
+    if (!isIdColumn(columns[column])) continue;
+    int64_t id = 0;
+    const Status read = AssignCell(rows.at(rows.size() - 1, column), id);
+    if (!read.ok()) return Error{"the id of a page's last row: " + read.error()};
+    return id;
+  }
+  return Error{"the page has no id column"};
+}
+
+// The count is only logged; a failure is logged and the scan goes on (the pages do not
+// depend on it), but the run is marked failed so that the operator sees it.
+int64_t countRows(const ScanRun& run, std::atomic<bool>& failed) {
+  const Result<int64_t> count = run.source.db->Count(Select{
+      .table = run.source.table,
+      .where = run.source.where,
+      .params = run.source.params,
+      .logged = true,
+  });
+  if (!count.ok()) {
+    failed = true;
+    log::Info(run.texts.message, log::Error(count.error()));
+    return 0;
+  }
+  log::Info(run.texts.message, log::Int(run.texts.countKey, *count));
+  return *count;
+}
+
+// Reads the pages in turn: "id desc", below the last id read, until a short page.
+class PageReader {
+ public:
+  explicit PageReader(const ScanRun& run) : run_(run) {}
+
+  // The next page; nullopt once the short page that ends the scan has been read. An error
+  // when a page query still fails after its retries: the scan cannot go on without it.
+  Result<std::optional<Page>> next() {
+    if (done_) return std::optional<Page>();
+    Select select{
+        .table = run_.source.table,
+        .where = run_.source.where,
+        .params = run_.source.params,
+        .orderBy = "id desc",
+        .limit = kScanPageSize,
+        .logged = true,
+    };
+    if (below_) {
+      select.where = select.where.empty() ? "id < ?" : "(" + select.where + ") AND id < ?";
+      select.params.emplace_back(*below_);
+    }
+    Result<RowSet> rows = queryWithRetries(select);
+    if (!rows.ok()) return Error{rows.error()};
+    Page page{.number = number_++, .rows = std::move(*rows)};
+    if (page.rows.size() < static_cast<size_t>(kScanPageSize)) {
+      done_ = true;
+    } else {
+      const Result<int64_t> last = lastId(page.rows);
+      if (!last.ok()) return Error{last.error()};
+      below_ = *last;
+    }
+    return std::optional<Page>(std::move(page));
+  }
+
+ private:
+  Result<RowSet> queryWithRetries(const Select& select) const {
+    for (int attempt = 0;; ++attempt) {
+      Result<RowSet> rows = run_.query(select);
+      if (rows.ok()) return rows;
+      log::Info(run_.texts.pageFailure, log::Error(rows.error()));
+      if (attempt == kScanPageRetries) return Error{rows.error()};
+      std::this_thread::sleep_for(run_.retryPause);
+    }
+  }
+
+  const ScanRun& run_;
+  int64_t number_ = 0;
+  std::optional<int64_t> below_;
+  bool done_ = false;
+};
+
+void processPage(const ScanRun& run, const Page& page) {
+  log::Info(run.texts.pageMessage, log::Int(run.texts.pageKey, page.number));
+  for (size_t row = 0; row < page.rows.size(); ++row) run.work(page.rows, row);
+}
+
+void logEnd(const ScanRun& run, int64_t count, Clock::time_point start) {
+  log::Info(run.texts.endMessage, log::Int(run.texts.endKey, count));
+  const std::chrono::duration<double, std::ratio<60>> minutes = Clock::now() - start;
+  log::Info(run.texts.message, log::Float("处理时长", minutes.count()));
+}
+
+// The pipeline's guard around the scan: a failure, returned or thrown, is logged with its
+// reason and ends the scan there; the run is marked failed once whatever failed; the
+// closing line is always written.
+template <class Body>
+void guarded(const ScanRun& run, Body body) noexcept {
+  const std::shared_ptr<RunTally> tally = runTally;
+  std::atomic<bool> failed{false};
+  std::optional<std::string> reason;
+  try {
+    if (run.source.db == nullptr) {
+      reason = "no database handle";
+    } else if (const Status status = body(failed); !status.ok()) {
+      reason = status.error();
+    }
+  } catch (const std::exception& e) {
+    reason = e.what();
+  } catch (...) {
+    reason = "unknown exception";
+  }
+  if (reason) {
+    failed = true;
+    log::Info(run.texts.panicMessage, log::String("reason", *reason));
+  }
+  if (failed && tally) tally->failedScans.fetch_add(1);
+  if (run.texts.closingField) {
+    log::Info(run.texts.closing, log::String(*run.texts.closingField, ""));
+  } else {
+    log::Info(run.texts.closing);
+  }
+}
+
+// One page task of the concurrent mode: processes the pages handed to it until the hand-off
+// closes. A failure ends only the page it happened in.
+void pageTask(const ScanRun& run, BoundedQueue<Page>& handoff, std::atomic<bool>& failed) {
+  while (std::optional<Page> page = handoff.take()) {
+    std::string reason;
+    try {
+      processPage(run, *page);
+      continue;
+    } catch (const std::exception& e) {
+      reason = e.what();
+    } catch (...) {
+      reason = "unknown exception";
+    }
+    failed = true;
+    log::Info(run.texts.panicMessage, log::String("reason", reason),
+              log::Int(run.texts.pageKey, page->number));
+  }
+}
+
+// Reads the pages in turn and hands each to the page tasks; returns once every page task has
+// ended, also when a page query fails or anything here throws.
+Status readIntoPageTasks(const ScanRun& run, int tasks, std::atomic<bool>& failed) {
+  // Room for one page: the reader keeps at most one page ahead of the tasks.
+  BoundedQueue<Page> handoff(1);
+  std::vector<std::jthread> workers;
+  // Declared after the workers, so it closes the hand-off before they are joined: the tasks
+  // finish the pages already handed to them, then end.
+  struct CloseOnExit {
+    BoundedQueue<Page>& queue;
+    ~CloseOnExit() { queue.close(); }
+  } closeOnExit{handoff};
+
+  const int count = std::max(tasks, 1);
+  workers.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    workers.emplace_back([&run, &handoff, &failed] { pageTask(run, handoff, failed); });
+  }
+  PageReader reader(run);
+  for (;;) {
+    Result<std::optional<Page>> page = reader.next();
+    if (!page.ok()) return Error{page.error()};
+    if (!page->has_value()) return Status::Ok();
+    handoff.push(std::move(**page));
+  }
+}
+
+}  // namespace
+
+void logRowFailure(const ScanTexts& texts, const Status& read) {
+  if (texts.rowFailure) log::Info(*texts.rowFailure, log::Error(read.error()));
+}
+
+void runSequential(const ScanRun& run) noexcept {
+  guarded(run, [&run](std::atomic<bool>& failed) -> Status {
+    const Clock::time_point start = Clock::now();
+    const int64_t count = countRows(run, failed);
+    PageReader reader(run);
+    for (;;) {
+      Result<std::optional<Page>> page = reader.next();
+      if (!page.ok()) return Error{page.error()};
+      if (!page->has_value()) break;
+      processPage(run, **page);
+    }
+    logEnd(run, count, start);
+    return Status::Ok();
+  });
+}
+
+void runConcurrent(const ScanRun& run, int tasks) noexcept {
+  guarded(run, [&run, tasks](std::atomic<bool>& failed) -> Status {
+    const Clock::time_point start = Clock::now();
+    const int64_t count = countRows(run, failed);
+    if (Status read = readIntoPageTasks(run, tasks, failed); !read.ok()) return read;
+    logEnd(run, count, start);
+    return Status::Ok();
+  });
+}
+
+}  // namespace paged_scan_detail
+
+}  // namespace ao

@@ -1,0 +1,132 @@
+#pragma once
+// The paged source scan that every detail pipeline runs over its source table: count the
+// rows that meet the pipeline's conditions and log the count, then read them in pages of
+// 100, highest id first, and hand each row, freshly read, to the pipeline's per-row work.
+//
+// Pages are read by key, each page below the last id read, until a page comes back short.
+// Reading by offset would lose or repeat rows whenever the table changes during the scan
+// and would cost more the deeper the page; by key every row present throughout the scan is
+// read exactly once. The count is logged only; it does not limit the pages.
+//
+// Every scan ends with its pipeline's guard: any failure inside the scan is caught and
+// logged, and the guard's closing line is always written. A scan with any failure (a failed
+// count, which the operator must see although the pages do not depend on it; a page query
+// that still fails after its retries; a failure in the per-row work) marks the run as failed
+// in `runTally`, once per scan. A scan never closes a queue: that is the caller's step once
+// the scan has returned.
+
+#include <chrono>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "base/result.h"
+#include "db/mysql_db.h"
+
+namespace ao {
+
+inline constexpr int64_t kScanPageSize = 100;
+inline constexpr int kScanPageTasks = 5;    // pages processed at a time, concurrent mode
+inline constexpr int kScanPageRetries = 2;  // further attempts of a failed page query
+inline constexpr std::chrono::milliseconds kScanRetryPause{200};
+
+// Where a scan reads.
+struct ScanSource {
+  const MysqlDB* db = nullptr;
+  std::string table{};
+  std::string where{};  // the pipeline's conditions joined with AND, cut-off included
+  Params params{};      // one value per placeholder of `where`, endTime among them
+};
+
+// The log texts of one pipeline's scan, used byte for byte.
+struct ScanTexts {
+  std::string message{};      // the count line, a failed count and the duration line
+  std::string countKey{};     // the count line's field
+  std::string pageMessage{};  // the line of each page read, with the page number (from 0)
+  std::string pageKey{};
+  std::string endMessage{};  // after the last page, with the count
+  std::string endKey{};
+  std::optional<std::string> rowFailure{};    // a row that fails to read; none: not logged
+  std::string pageFailure{};                  // each failed page query, with "error"
+  std::string panicMessage{};                 // the guard, on a failure, with "reason"
+  std::string closing{};                      // the guard, always, as the scan's last line
+  std::optional<std::string> closingField{};  // a text field of the closing line, value ""
+
+  // The texts most sequential pipelines share: everything under `message`, page key
+  // "current page ", end "<message> 迭代结束" with "数据总量", row failure
+  // "<message>,ScanRows err ", guard "Panic recovered" and closing line `message`.
+  static ScanTexts Sequential(std::string message, std::string countKey);
+};
+
+template <class Source>
+struct ScanSpec {
+  ScanSource source{};
+  // A row whose key comes out empty yields nothing. Null: every row reaches the per-row
+  // work, for a pipeline that does something before its own key test.
+  std::string Source::*skipKey = nullptr;
+  ScanTexts texts{};
+  std::chrono::milliseconds retryPause = kScanRetryPause;  // before each retry of a page
+};
+
+namespace paged_scan_detail {
+
+using PageQuery = std::function<Result<RowSet>(const Select&)>;
+using RowWork = std::function<void(const RowSet&, size_t row)>;
+
+struct ScanRun {
+  const ScanSource& source;
+  const ScanTexts& texts;
+  std::chrono::milliseconds retryPause;
+  PageQuery query;
+  RowWork work;
+};
+
+void runSequential(const ScanRun& run) noexcept;
+void runConcurrent(const ScanRun& run, int tasks) noexcept;
+void logRowFailure(const ScanTexts& texts, const Status& read);
+
+template <class Source, class PerRow>
+ScanRun makeRun(const ScanSpec<Source>& spec, PerRow& perRow) {
+  return ScanRun{
+      .source = spec.source,
+      .texts = spec.texts,
+      .retryPause = spec.retryPause,
+      .query = [&spec](const Select& select) -> Result<RowSet> {
+        return spec.source.db->template SelectRows<Source>(select);
+      },
+      .work =
+          [&spec, &perRow](const RowSet& rows, size_t row) {
+            Source record{};
+            const Status read = rows.Scan(row, record);
+            if (!read.ok()) logRowFailure(spec.texts, read);
+            if (spec.skipKey != nullptr && (record.*spec.skipKey).empty()) return;
+            perRow(record);
+          },
+  };
+}
+
+}  // namespace paged_scan_detail
+
+// Sequential mode: the pages one after another, in the caller's task. `perRow` gets each
+// row's record, read as far as it would read; a row that fails to read still reaches it.
+// Returns after the guard's closing line.
+template <class Source, std::invocable<Source&> PerRow>
+void pagedScan(const ScanSpec<Source>& spec, PerRow&& perRow) {
+  paged_scan_detail::runSequential(paged_scan_detail::makeRun(spec, perRow));
+}
+
+// Concurrent mode: the caller's task reads the pages in turn and hands each to one of at
+// most `tasks` page tasks, so that at most that many pages are processed at a time;
+// `perRow` is therefore called from several threads at once, each call with its own record.
+// A failure inside one page's processing ends that page only (logged; the run is marked
+// failed). Returns once every page task has ended, on every path.
+template <class Source, std::invocable<Source&> PerRow>
+void pagedScanConcurrent(const ScanSpec<Source>& spec, PerRow&& perRow,
+                         int tasks = kScanPageTasks) {
+  paged_scan_detail::runConcurrent(paged_scan_detail::makeRun(spec, perRow), tasks);
+}
+
+}  // namespace ao

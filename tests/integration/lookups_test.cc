@@ -1,0 +1,361 @@
+// The named lookups against the local MariaDB: which row each picks among several, not found
+// versus error, and the exact statement each sends. The lookups use the global handles, so
+// the test points them at databases of its own; the enterprise registration-time query names
+// the fixed database Velmor_subjectdb, where the test adds rows of its own and removes them.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "config/config.h"
+#include "db/init_mysql.h"
+#include "db/mysql_statement_log.h"
+#include "db/mysql_time.h"
+#include "lookups/order_lookups.h"
+#include "lookups/payment_lookups.h"
+#include "lookups/return_lookups.h"
+#include "lookups/sale_record_lookups.h"
+#include "lookups/user_lookups.h"
+#include "support/mysql_test_db.h"
+
+namespace ao {
+namespace {
+
+using test::ScratchMysqlDatabase;
+using test::TestMysqlSettings;
+
+// Position ids and user ids of this process in the shared Velmor_subjectdb.
+const int64_t kPositionBase = 7'000'000'000 + int64_t{getpid()} * 10;
+const int64_t kMappedToUser = kPositionBase + 1;
+const int64_t kMappedToNobody = kPositionBase + 2;
+const int64_t kUnmapped = kPositionBase + 3;
+const std::string kUserPrefix = "ao_it_lk_" + std::to_string(getpid()) + "_";
+
+void ExecOk(const MysqlDB& db, const std::string& sql, const Params& params = {}) {
+  Result<int64_t> done = db.Exec(sql, params);
+  ASSERT_TRUE(done.ok()) << sql << ": " << done.error();
+}
+
+// Runs the statements of a DDL file from sql/mysql (comment lines dropped, split at ";").
+void LoadDdl(const MysqlDB& db, const std::string& file) {
+  std::ifstream in(std::string(AO_SOURCE_DIR) + "/sql/mysql/" + file);
+  ASSERT_TRUE(in) << file;
+  std::string text, line;
+  while (std::getline(in, line)) {
+    if (!line.starts_with("--")) text += line + "\n";
+  }
+  std::istringstream statements(text);
+  std::string statement;
+  while (std::getline(statements, statement, ';')) {
+    if (statement.find_first_not_of(" \n") != std::string::npos) ExecOk(db, statement);
+  }
+}
+
+// "error", "not found" or "id N": what a lookup answered, in one comparable text.
+template <class Record>
+std::string Outcome(const Lookup<Record>& found) {
+  if (!found.ok()) return "error";
+  if (!found->has_value()) return "not found";
+  return "id " + std::to_string((*found)->ID);
+}
+
+struct Case {
+  const char* name;
+  std::function<std::string()> run;
+  const char* want;
+};
+
+// One lookup per row; the rows the fixture holds decide the answers.
+const std::vector<Case>& SingleRowCases() {
+  static const std::vector<Case> cases = {
+      // Sale records of S1: ids 1 (state 2), 2 (-2), 3 (-1), 4 (1); S2: only 2 and -2.
+      {"earliest", [] { return Outcome(saleRecordOfOrder("S1", SaleRecordForm::kEarliest)); },
+       "id 1"},
+      {"earliest compact",
+       [] { return Outcome(saleRecordOfOrder("S1", SaleRecordForm::kEarliestCompact)); }, "id 1"},
+      {"latest", [] { return Outcome(saleRecordOfOrder("S1", SaleRecordForm::kLatest)); }, "id 4"},
+      {"latest compact",
+       [] { return Outcome(saleRecordOfOrder("S1", SaleRecordForm::kLatestCompact)); }, "id 4"},
+      {"no sale record", [] { return Outcome(saleRecordOfOrder("S0", SaleRecordForm::kLatest)); },
+       "not found"},
+      {"effective skips 2 and -2", [] { return Outcome(firstEffectiveSaleRecord("S1")); }, "id 3"},
+      {"no effective", [] { return Outcome(firstEffectiveSaleRecord("S2")); }, "not found"},
+      // Orders: two rows with O1 (20, 21).
+      {"order", [] { return Outcome(orderOfCode("O1")); }, "id 20"},
+      {"no order", [] { return Outcome(orderOfCode("O0")); }, "not found"},
+      // Contracts of C1: 30, 31; the server returns them in key order.
+      {"contract by id", [] { return Outcome(contractOfOrder("C1", ContractChoice::kFirstById)); },
+       "id 30"},
+      {"contract first returned",
+       [] { return Outcome(contractOfOrder("C1", ContractChoice::kFirstReturned)); }, "id 30"},
+      {"no contract by id",
+       [] { return Outcome(contractOfOrder("C0", ContractChoice::kFirstById)); }, "not found"},
+      {"no contract returned",
+       [] { return Outcome(contractOfOrder("C0", ContractChoice::kFirstReturned)); }, "not found"},
+      // Users: two rows with U1 (60, 61).
+      {"user", [] { return Outcome(userOfUserid("U1")); }, "id 60"},
+      {"no user", [] { return Outcome(userOfUserid("U0")); }, "not found"},
+      // Returns of R1: 8 (state 2, earliest time), 9 (state 1, latest), 11 and 12 (state 1,
+      // equal times); R2: only 13 (state 2).
+      {"paid return", [] { return Outcome(firstPaidReturn("R1")); }, "id 11"},
+      {"no paid return", [] { return Outcome(firstPaidReturn("R2")); }, "not found"},
+      {"return of any state", [] { return Outcome(returnOfOrder("R1")); }, "id 8"},
+      {"only unpaid return", [] { return Outcome(returnOfOrder("R2")); }, "id 13"},
+      {"no return", [] { return Outcome(returnOfOrder("R0")); }, "not found"},
+      // Payments: weixin T1 (40, 41), ali T2 (50, 51).
+      {"weixin", [] { return Outcome(weixinPayOfTradeNo("T1")); }, "id 40"},
+      {"no weixin", [] { return Outcome(weixinPayOfTradeNo("T2")); }, "not found"},
+      {"ali", [] { return Outcome(aliPayOfTradeNo("T2")); }, "id 50"},
+      {"no ali", [] { return Outcome(aliPayOfTradeNo("T1")); }, "not found"},
+  };
+  return cases;
+}
+
+// Points the three global handles elsewhere for one test and back afterwards.
+class HandleSwap {
+ public:
+  HandleSwap(MysqlDB analysis, MysqlDB velmor, MysqlDB subject)
+      : saved_{AnalysisDB, VelmorDB, VelmorSubjectDB} {
+    AnalysisDB = std::move(analysis);
+    VelmorDB = std::move(velmor);
+    VelmorSubjectDB = std::move(subject);
+  }
+  ~HandleSwap() {
+    AnalysisDB = saved_[0];
+    VelmorDB = saved_[1];
+    VelmorSubjectDB = saved_[2];
+  }
+  HandleSwap(const HandleSwap&) = delete;
+  HandleSwap& operator=(const HandleSwap&) = delete;
+
+ private:
+  MysqlDB saved_[3];
+};
+
+class Lookups : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    analysis_ = new ScratchMysqlDatabase("ao_it_lk_a");
+    velmor_ = new ScratchMysqlDatabase("ao_it_lk_v");
+    subject_ = new ScratchMysqlDatabase("ao_it_lk_s");
+    LoadDdl(analysis_->db(), "analysis_sources.sql");
+    LoadDdl(analysis_->db(), "analysis_targets.sql");
+    LoadDdl(velmor_->db(), "velmor_sources.sql");
+    LoadDdl(subject_->db(), "subject_sources.sql");
+    for (auto [handle, scratch] : {std::pair{&AnalysisDB, analysis_}, std::pair{&VelmorDB, velmor_},
+                                   std::pair{&VelmorSubjectDB, subject_}}) {
+      Status opened = handle->Open(TestMysqlSettings(scratch->name()));
+      ASSERT_TRUE(opened.ok()) << opened.error();
+    }
+
+    ExecOk(VelmorDB,
+           "INSERT INTO order_sale_record (id, ordercode, state) VALUES "
+           "(1,'S1',2),(2,'S1',-2),(3,'S1',-1),(4,'S1',1),(5,'S2',2),(6,'S2',-2)");
+    ExecOk(AnalysisDB, "INSERT INTO dataexport_order (id, order_code) VALUES (21,'O1'),(20,'O1')");
+    ExecOk(
+        AnalysisDB,
+        "INSERT INTO dwd_f_account_order (id, order_code, order_status) VALUES (5,'D1','已完成')");
+    ExecOk(AnalysisDB,
+           "INSERT INTO dwd_f_account_order_test (id, order_code, order_status) "
+           "VALUES (7,'D1','未完成')");
+    ExecOk(AnalysisDB, "INSERT INTO contract (id, order_code) VALUES (31,'C1'),(30,'C1')");
+    ExecOk(AnalysisDB,
+           "INSERT INTO return_money_record (id, order_code, state, return_time, return_money) "
+           "VALUES (12,'R1',1,'2024-01-05 10:00:00',300),(9,'R1',1,'2024-02-01 00:00:00',100),"
+           "(8,'R1',2,'2024-01-01 00:00:00',500),(11,'R1',1,'2024-01-05 10:00:00',200),"
+           "(13,'R2',2,'2024-01-01 00:00:00',700)");
+    ExecOk(AnalysisDB,
+           "INSERT INTO weixin_pay (id, transaction_id, out_trade_no) "
+           "VALUES (41,'wx-41','T1'),(40,'wx-40','T1')");
+    ExecOk(AnalysisDB,
+           "INSERT INTO ali_pay (id, transaction_id, out_trade_no) "
+           "VALUES (51,'ali-51','T2'),(50,'ali-50','T2')");
+    ExecOk(VelmorSubjectDB,
+           "INSERT INTO dwd_f_userbase_baseinfo (id, userid) VALUES (61,'U1'),(60,'U1')");
+
+    // The test servers load these tables at their start; a server started before the file
+    // existed lacks them, and creating them again is harmless.
+    MysqlDB fixedSubject;
+    ASSERT_TRUE(fixedSubject.Open(TestMysqlSettings("Velmor_subjectdb")).ok());
+    LoadDdl(fixedSubject, "subject_sources.sql");
+    const MysqlDB& server = subject_->server();
+    ExecOk(server,
+           "INSERT INTO Velmor_subjectdb.dwd_f_userbase_id_mapping (userid, position_id) "
+           "VALUES (?,?),(?,?)",
+           {kUserPrefix + "a", kMappedToUser, kUserPrefix + "b", kMappedToNobody});
+    ExecOk(server,
+           "INSERT INTO Velmor_subjectdb.dwd_f_userbase_baseinfo (userid, l_registedate) "
+           "VALUES (?,'2020-05-06 07:08:09')",
+           {kUserPrefix + "a"});
+  }
+
+  static void TearDownTestSuite() {
+    const MysqlDB& server = subject_->server();
+    server.Exec(
+        "DELETE FROM Velmor_subjectdb.dwd_f_userbase_id_mapping WHERE position_id "
+        "BETWEEN ? AND ?",
+        {kPositionBase, kPositionBase + 9});
+    server.Exec("DELETE FROM Velmor_subjectdb.dwd_f_userbase_baseinfo WHERE userid IN (?,?)",
+                {kUserPrefix + "a", kUserPrefix + "b"});
+    AnalysisDB = MysqlDB();
+    VelmorDB = MysqlDB();
+    VelmorSubjectDB = MysqlDB();
+    delete analysis_;
+    delete velmor_;
+    delete subject_;
+  }
+
+  static ScratchMysqlDatabase* analysis_;
+  static ScratchMysqlDatabase* velmor_;
+  static ScratchMysqlDatabase* subject_;
+
+  // The statement log goes here, not to standard output: the failures and the lookups that
+  // find nothing would fill it.
+  void SetUp() override {
+    SetStatementLogSinkForTest([this](std::string_view line) {
+      std::lock_guard lock(mutex_);
+      lines_.emplace_back(line);
+    });
+  }
+  void TearDown() override { SetStatementLogSinkForTest(nullptr); }
+
+  std::vector<std::string> TakeStatementLines() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(lines_, {});
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+ScratchMysqlDatabase* Lookups::analysis_ = nullptr;
+ScratchMysqlDatabase* Lookups::velmor_ = nullptr;
+ScratchMysqlDatabase* Lookups::subject_ = nullptr;
+
+TEST_F(Lookups, PickTheStatedRow) {
+  for (const Case& c : SingleRowCases()) EXPECT_EQ(c.run(), c.want) << c.name;
+}
+
+TEST_F(Lookups, ReturnsOfOrderGivesEveryState) {
+  Result<std::vector<ReturnMoneyRecord>> returns = returnsOfOrder("R1");
+  ASSERT_TRUE(returns.ok()) << returns.error();
+  std::vector<int64_t> ids;
+  for (const ReturnMoneyRecord& r : *returns) ids.push_back(r.ID);
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, (std::vector<int64_t>{8, 9, 11, 12}));
+
+  Result<std::vector<ReturnMoneyRecord>> none = returnsOfOrder("R0");
+  ASSERT_TRUE(none.ok()) << none.error();
+  EXPECT_TRUE(none->empty());
+}
+
+TEST_F(Lookups, OrderDetailFollowsMysqlTest) {
+  for (bool testTables : {false, true}) {
+    GF.Mysql.Test = testTables;
+    Lookup<DwdFAccountOrder> detail = orderDetailOfCode("D1");
+    GF.Mysql.Test = false;
+    ASSERT_TRUE(detail.ok()) << detail.error();
+    ASSERT_TRUE(detail->has_value()) << testTables;
+    EXPECT_EQ((*detail)->OrderStatus, testTables ? "未完成" : "已完成");
+  }
+}
+
+TEST_F(Lookups, EnterpriseRegisterTimeThroughTheMapping) {
+  Lookup<RegistrationTimeRow> mapped = enterpriseRegisterTime(std::to_string(kMappedToUser));
+  ASSERT_TRUE(mapped.ok()) << mapped.error();
+  ASSERT_TRUE(mapped->has_value());
+  EXPECT_EQ((*mapped)->PositionId, kMappedToUser);
+  EXPECT_EQ((*mapped)->LRegistedate, InstantFromLocalWallClock({2020, 5, 6, 7, 8, 9, 0}));
+
+  // A mapping without its user row: a row, but no time.
+  Lookup<RegistrationTimeRow> orphan = enterpriseRegisterTime(std::to_string(kMappedToNobody));
+  ASSERT_TRUE(orphan.ok()) << orphan.error();
+  ASSERT_TRUE(orphan->has_value());
+  EXPECT_EQ((*orphan)->PositionId, kMappedToNobody);
+  EXPECT_FALSE((*orphan)->LRegistedate.has_value());
+
+  Lookup<RegistrationTimeRow> unmapped = enterpriseRegisterTime(std::to_string(kUnmapped));
+  ASSERT_TRUE(unmapped.ok()) << unmapped.error();
+  EXPECT_FALSE(unmapped->has_value());
+}
+
+TEST_F(Lookups, FailuresAreErrorsNotMissingRows) {
+  {
+    SCOPED_TRACE("handles never opened");
+    HandleSwap swap{MysqlDB(), MysqlDB(), MysqlDB()};
+    for (const Case& c : SingleRowCases()) EXPECT_EQ(c.run(), "error") << c.name;
+    EXPECT_FALSE(returnsOfOrder("R1").ok());
+    EXPECT_FALSE(orderDetailOfCode("D1").ok());
+    EXPECT_FALSE(enterpriseRegisterTime(std::to_string(kMappedToUser)).ok());
+  }
+  {
+    SCOPED_TRACE("databases without the tables");
+    HandleSwap swap{subject_->db(), subject_->db(), velmor_->db()};
+    for (const Case& c : SingleRowCases()) EXPECT_EQ(c.run(), "error") << c.name;
+    EXPECT_FALSE(returnsOfOrder("R1").ok());
+    EXPECT_FALSE(orderDetailOfCode("D1").ok());
+  }
+}
+
+// Each lookup sends its own condition text, order and row limit, with the key bound.
+TEST_F(Lookups, StatementTexts) {
+  const std::string position = std::to_string(kMappedToUser);
+  const std::vector<std::pair<std::function<void(bool)>, std::string>> cases = {
+      {[](bool logged) { saleRecordOfOrder("S1", SaleRecordForm::kEarliest, logged); },
+       "FROM `order_sale_record` WHERE ordercode = 'S1'  ORDER BY id asc LIMIT 1\n"},
+      {[](bool logged) { saleRecordOfOrder("S1", SaleRecordForm::kLatest, logged); },
+       "FROM `order_sale_record` WHERE ordercode = 'S1'  ORDER BY id desc LIMIT 1\n"},
+      {[](bool logged) { saleRecordOfOrder("S1", SaleRecordForm::kEarliestCompact, logged); },
+       "FROM `order_sale_record` WHERE ordercode ='S1'  ORDER BY id asc LIMIT 1\n"},
+      {[](bool logged) { saleRecordOfOrder("S1", SaleRecordForm::kLatestCompact, logged); },
+       "FROM `order_sale_record` WHERE ordercode ='S1'  ORDER BY id desc LIMIT 1\n"},
+      {[](bool logged) { firstEffectiveSaleRecord("S1", logged); },
+       "FROM `order_sale_record` WHERE ordercode ='S1' AND state !=2 AND state !=-2  "
+       "ORDER BY id asc LIMIT 1\n"},
+      {[](bool logged) { orderOfCode("O1", logged); },
+       "FROM `dataexport_order` WHERE order_code ='O1'  ORDER BY id asc LIMIT 1\n"},
+      {[](bool logged) { orderDetailOfCode("D1", logged); },
+       "FROM `dwd_f_account_order` WHERE order_code ='D1'  ORDER BY id asc LIMIT 1\n"},
+      {[](bool logged) { contractOfOrder("C1", ContractChoice::kFirstReturned, logged); },
+       "FROM `contract` WHERE order_code = 'C1' \n"},
+      {[](bool logged) { contractOfOrder("C1", ContractChoice::kFirstById, logged); },
+       "FROM `contract` WHERE order_code = 'C1'  ORDER BY id asc LIMIT 1\n"},
+      {[](bool logged) { userOfUserid("U1", logged); },
+       "FROM `dwd_f_userbase_baseinfo` WHERE userid = 'U1'  ORDER BY id asc LIMIT 1\n"},
+      {[&](bool logged) { enterpriseRegisterTime(position, logged); },
+       " FROM Velmor_subjectdb.dwd_f_userbase_id_mapping AS m LEFT JOIN "
+       "Velmor_subjectdb.dwd_f_userbase_baseinfo AS b ON m.userid = b.userid "
+       "WHERE m.position_id = '" +
+           position + "'\n"},
+      {[](bool logged) { firstPaidReturn("R1", logged); },
+       "FROM `return_money_record` WHERE order_code = 'R1' AND state = 1 "
+       "ORDER BY return_time asc, id asc LIMIT 1\n"},
+      {[](bool logged) { returnsOfOrder("R1", logged); },
+       "FROM `return_money_record` WHERE order_code = 'R1' \n"},
+      {[](bool logged) { returnOfOrder("R1", logged); },
+       "FROM `return_money_record` WHERE order_code ='R1'  ORDER BY id asc LIMIT 1\n"},
+      {[](bool logged) { weixinPayOfTradeNo("T1", logged); },
+       "FROM `weixin_pay` WHERE out_trade_no = 'T1'  ORDER BY id asc LIMIT 1\n"},
+      {[](bool logged) { aliPayOfTradeNo("T2", logged); },
+       "FROM `ali_pay` WHERE out_trade_no = 'T2'  ORDER BY id asc LIMIT 1\n"},
+  };
+  for (const auto& [run, fragment] : cases) {
+    run(false);  // every row exists: nothing to show
+    run(true);
+    const std::vector<std::string> lines = TakeStatementLines();
+    ASSERT_EQ(lines.size(), 1u) << fragment;
+    EXPECT_TRUE(lines[0].ends_with(fragment)) << lines[0] << "\nwanted the end: " << fragment;
+  }
+}
+
+}  // namespace
+}  // namespace ao

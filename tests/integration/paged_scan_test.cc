@@ -1,0 +1,447 @@
+// The paged source scan against the local MariaDB: pages by key, highest id first; keyless,
+// unreadable and cut-off rows; rows changing between pages; five pages at a time in the
+// concurrent mode; failed counts and page queries, retried and then ending the scan.
+//
+// A stored function in the scan's conditions, scan_gate(), fails the next N statements that
+// evaluate it (N in gate_plan), so a test can make exactly the count or a given page fail.
+
+#include "pipelines/paged_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "run/run_state.h"
+#include "support/captured_json_log.h"
+#include "support/mysql_test_db.h"
+
+namespace ao {
+
+struct ScanItem {
+  int64_t ID = 0;
+  std::string Code{};
+  int64_t Amount = 0;
+  OptInstant AutoUpdate{};
+};
+
+template <>
+struct RecordSchema<ScanItem> {
+  static constexpr auto columns =
+      std::tuple{Column{"id", &ScanItem::ID}, Column{"code", &ScanItem::Code},
+                 Column{"amount", &ScanItem::Amount}, Column{"autoUpdate", &ScanItem::AutoUpdate}};
+};
+
+namespace {
+
+using namespace std::chrono_literals;
+using Json = nlohmann::ordered_json;
+using testing::CapturedJsonLog;
+
+constexpr char kEndTime[] = "2024-06-01 12:00:00";
+
+// The order pipeline's texts (concurrent mode).
+ScanTexts orderTexts() {
+  ScanTexts texts;
+  texts.message = "dealAllDataAccountOrder";
+  texts.countKey = "总数是";
+  texts.pageMessage = "dealAllDataAccountOrder ";
+  texts.pageKey = "current page";
+  texts.endMessage = "dealAllDataAccountOrder 迭代结束";
+  texts.endKey = "数据总量";
+  texts.rowFailure = "dealAllDataAccountOrder,ScanRows err ";
+  texts.pageFailure = "dealAllDataAccountOrder, Rows Error";
+  texts.panicMessage = "dealAllDataAccountOrder2 Panic recovered";
+  texts.closing = "dealAllDataAccountOrder2 over";
+  return texts;
+}
+
+const char kRefunds[] = "allDataRefundRecordForAccountOrderChange";
+
+ScanTexts refundTexts() { return ScanTexts::Sequential(kRefunds, "RefundRecord 退款表 总数是"); }
+
+// The refund return-change pipeline: no row-failure line, a closing line with a field.
+ScanTexts refundReturnChangeTexts() {
+  ScanTexts texts = ScanTexts::Sequential("allDataRefundRecordForAccountReturnChange", "总数是");
+  texts.endKey = "数据处理完毕";
+  texts.endMessage = texts.message;
+  texts.rowFailure.reset();
+  texts.closingField = "数据处理完毕";
+  return texts;
+}
+
+// A line as "msg|key=value|key=value", the duration's value left out (it varies).
+std::string Describe(const Json& line) {
+  std::string text = line["msg"].get<std::string>();
+  for (const std::string& key : CapturedJsonLog::keysAfterLine(line)) {
+    if (key == "msg") continue;
+    text += "|" + key;
+    if (key != "处理时长")
+      text += "=" + (line[key].is_string() ? line[key].get<std::string>() : line[key].dump());
+  }
+  return text;
+}
+
+std::vector<std::string> Describe(const std::vector<Json>& lines) {
+  std::vector<std::string> texts;
+  for (const Json& line : lines) texts.push_back(Describe(line));
+  return texts;
+}
+
+size_t CountMessage(const std::vector<Json>& lines, const std::string& message) {
+  return std::count_if(lines.begin(), lines.end(),
+                       [&](const Json& line) { return line["msg"] == message; });
+}
+
+class PagedScan : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    scratch_ = new test::ScratchMysqlDatabase("ao_it_paged_scan");
+    Exec("CREATE TABLE gate_plan (fails_left INT NOT NULL) ENGINE=MEMORY");
+    Exec("INSERT INTO gate_plan VALUES (0)");
+    Exec(
+        "CREATE FUNCTION scan_gate() RETURNS INT NOT DETERMINISTIC MODIFIES SQL DATA "
+        "BEGIN "
+        "  IF (SELECT fails_left FROM gate_plan) > 0 THEN "
+        "    UPDATE gate_plan SET fails_left = fails_left - 1; "
+        "    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'scan gate closed'; "
+        "  END IF; "
+        "  RETURN 1; "
+        "END");
+  }
+  static void TearDownTestSuite() { delete scratch_; }
+
+  void SetUp() override {
+    Exec("DROP TABLE IF EXISTS scan_items");
+    Exec(
+        "CREATE TABLE scan_items (id BIGINT AUTO_INCREMENT PRIMARY KEY, code VARCHAR(20) NULL, "
+        "amount VARCHAR(10) NOT NULL DEFAULT '0', autoUpdate DATETIME NOT NULL)");
+    FailNextStatements(0);
+    runTally = std::make_shared<RunTally>();
+  }
+
+  static void Exec(const std::string& sql, const Params& params = {}) {
+    const Result<int64_t> done = scratch_->db().Exec(sql, params);
+    ASSERT_TRUE(done.ok()) << done.error() << "\n" << sql;
+  }
+
+  // The next n statements that evaluate the scan's conditions fail.
+  static void FailNextStatements(int64_t n) { Exec("UPDATE gate_plan SET fails_left = ?", {n}); }
+
+  // `matching` rows before the cut-off at the even ids 2, 4, .., and between and above them
+  // rows at the odd ids changed at or after it, which no scan may see.
+  static void AddRows(int matching) {
+    std::string sql = "INSERT INTO scan_items (id, code, autoUpdate) VALUES ";
+    for (int id = 1; id <= 2 * matching + 1; ++id) {
+      const char* at = id % 2 == 0   ? "2024-05-01 00:00:00"
+                       : id % 4 == 1 ? "2024-06-01 12:00:00"
+                                     : "2024-06-02 00:00:00";
+      sql += (id == 1 ? "(" : ",(") + std::to_string(id) + ",'c" + std::to_string(id) + "','" + at +
+             "')";
+    }
+    Exec(sql);
+  }
+
+  static std::vector<int64_t> EvenIdsDown(int matching) {
+    std::vector<int64_t> ids;
+    for (int64_t id = 2 * matching; id >= 2; id -= 2) ids.push_back(id);
+    return ids;
+  }
+
+  static ScanSpec<ScanItem> Spec(ScanTexts texts) {
+    return ScanSpec<ScanItem>{
+        .source = {.db = &scratch_->db(),
+                   .table = "scan_items",
+                   .where = "autoUpdate < ? AND scan_gate() = 1",
+                   .params = {std::string(kEndTime)}},
+        .skipKey = &ScanItem::Code,
+        .texts = std::move(texts),
+        .retryPause = 1ms,
+    };
+  }
+
+  static test::ScratchMysqlDatabase* scratch_;
+};
+
+test::ScratchMysqlDatabase* PagedScan::scratch_ = nullptr;
+
+TEST_F(PagedScan, ReadsEveryMatchingRowByPagesOfAHundredHighestIdFirst) {
+  struct Case {
+    int matching;
+    std::vector<size_t> pageSizes;  // a full last page is followed by an empty one
+  };
+  for (const Case& c : {Case{0, {0}}, Case{100, {100, 0}}, Case{250, {100, 100, 50}}}) {
+    SCOPED_TRACE(c.matching);
+    SetUp();
+    AddRows(c.matching);
+    CapturedJsonLog log;
+    std::vector<int64_t> ids;
+    std::vector<size_t> pageSizes;
+    pagedScan(Spec(refundTexts()), [&](ScanItem& item) {
+      EXPECT_EQ(item.Code, "c" + std::to_string(item.ID));
+      ids.push_back(item.ID);
+      const size_t pages = CountMessage(log.lines(), kRefunds) - 1;  // after the count line
+      pageSizes.resize(pages);
+      ++pageSizes.back();
+    });
+    pageSizes.resize(c.pageSizes.size());
+
+    EXPECT_EQ(ids, EvenIdsDown(c.matching));
+    EXPECT_EQ(pageSizes, c.pageSizes);
+    const std::string count = std::to_string(c.matching);
+    std::vector<std::string> expected = {std::string(kRefunds) +
+                                         "|RefundRecord 退款表 总数是=" + count};
+    for (size_t page = 0; page < c.pageSizes.size(); ++page) {
+      expected.push_back(std::string(kRefunds) + "|current page =" + std::to_string(page));
+    }
+    expected.push_back(std::string(kRefunds) + " 迭代结束|数据总量=" + count);
+    expected.push_back(std::string(kRefunds) + "|处理时长");
+    expected.push_back(kRefunds);
+    EXPECT_EQ(Describe(log.lines()), expected);
+    EXPECT_TRUE(log.lines()[log.lines().size() - 2]["处理时长"].is_number_float());
+    EXPECT_EQ(runTally->failedScans, 0);
+  }
+}
+
+TEST_F(PagedScan, KeylessRowsYieldNothingAndUnreadableRowsGoOnAsRead) {
+  Exec(
+      "INSERT INTO scan_items (id, code, amount, autoUpdate) VALUES (1, 'a', '5', '2024-05-01'), "
+      "(2, '', '1', '2024-05-01'), (3, NULL, '1', '2024-05-01'), (4, 'b', 'x', '2024-05-01')");
+  struct Case {
+    ScanTexts texts;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {refundTexts(),
+       {"allDataRefundRecordForAccountOrderChange|RefundRecord 退款表 总数是=4",
+        "allDataRefundRecordForAccountOrderChange|current page =0",
+        "allDataRefundRecordForAccountOrderChange,ScanRows err |error=column amount: ",
+        "allDataRefundRecordForAccountOrderChange 迭代结束|数据总量=4",
+        "allDataRefundRecordForAccountOrderChange|处理时长",
+        "allDataRefundRecordForAccountOrderChange"}},
+      {refundReturnChangeTexts(),
+       {"allDataRefundRecordForAccountReturnChange|总数是=4",
+        "allDataRefundRecordForAccountReturnChange|current page =0",
+        "allDataRefundRecordForAccountReturnChange|数据处理完毕=4",
+        "allDataRefundRecordForAccountReturnChange|处理时长",
+        "allDataRefundRecordForAccountReturnChange|数据处理完毕="}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.texts.message);
+    CapturedJsonLog log;
+    std::vector<ScanItem> items;
+    pagedScan(Spec(c.texts), [&](ScanItem& item) { items.push_back(item); });
+
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].ID, 4);
+    EXPECT_EQ(items[0].Code, "b");  // read on past the column that failed
+    EXPECT_EQ(items[0].Amount, 0);
+    EXPECT_TRUE(items[0].AutoUpdate.has_value());
+    EXPECT_EQ(items[1].Code, "a");
+    EXPECT_EQ(items[1].Amount, 5);
+    std::vector<std::string> lines = Describe(log.lines());
+    for (std::string& line : lines) {  // the conversion's own words are not ours to fix
+      if (const size_t at = line.find("error=column amount: "); at != std::string::npos) {
+        line.resize(at + std::string_view("error=column amount: ").size());
+      }
+    }
+    EXPECT_EQ(lines, c.lines);
+  }
+}
+
+TEST_F(PagedScan, RowsChangedBetweenPagesNeitherLoseNorRepeatOthers) {
+  AddRows(250);  // pages 500..302, 300..102, 100..2
+  std::vector<int64_t> ids;
+  CapturedJsonLog log;
+  pagedScan(Spec(refundTexts()), [&](ScanItem& item) {
+    // Between pages 0 and 1 a row already read leaves; between pages 1 and 2 one enters
+    // above all others. By offset, 300 would be lost and 100 read twice.
+    if (ids.size() == 0) Exec("DELETE FROM scan_items WHERE id = 400");
+    if (ids.size() == 100) {
+      Exec("INSERT INTO scan_items (id, code, autoUpdate) VALUES (502, 'c502', '2024-05-01')");
+    }
+    ids.push_back(item.ID);
+  });
+  std::sort(ids.begin(), ids.end(), std::greater<>());
+  EXPECT_EQ(ids, EvenIdsDown(250));
+  EXPECT_EQ(runTally->failedScans, 0);
+}
+
+// Lets callers wait until a number of arrivals, with a time-out so that a fault shows as a
+// failure, not a hang.
+class Arrivals {
+ public:
+  void arrive() {
+    std::lock_guard lock(mutex_);
+    ++count_;
+    changed_.notify_all();
+  }
+  bool waitFor(int count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 20s, [&] { return count_ >= count; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int count_ = 0;
+};
+
+TEST_F(PagedScan, ConcurrentModeProcessesAtMostFivePagesAtATime) {
+  AddRows(1200);  // twelve full pages, each starting at a multiple of 200
+  CapturedJsonLog log;
+  std::atomic<int> active{0};
+  std::atomic<int> highWater{0};
+  std::atomic<int> done{0};
+  std::mutex idsMutex;
+  std::multiset<int64_t> ids;
+  Arrivals pageStarts;
+  pagedScanConcurrent(Spec(orderTexts()), [&](ScanItem& item) {
+    const int now = ++active;
+    int seen = highWater.load();
+    while (now > seen && !highWater.compare_exchange_weak(seen, now)) {
+    }
+    if (item.ID % 200 == 0) {
+      pageStarts.arrive();
+      // The first five pages meet here, so all five are surely in flight at once; a sixth
+      // page task would push the high-water mark past five while they work on.
+      if (item.ID >= 1600) {
+        EXPECT_TRUE(pageStarts.waitFor(5));
+      }
+    }
+    std::this_thread::sleep_for(100us);
+    {
+      std::lock_guard lock(idsMutex);
+      ids.insert(item.ID);
+    }
+    --active;
+    ++done;
+  });
+
+  EXPECT_EQ(highWater, 5);
+  EXPECT_EQ(active, 0);  // every page task ended before the scan returned
+  EXPECT_EQ(done, 1200);
+  EXPECT_EQ(ids.size(), 1200u);
+  EXPECT_EQ(std::set<int64_t>(ids.begin(), ids.end()).size(), 1200u);
+
+  std::vector<std::string> lines = Describe(log.lines());
+  ASSERT_EQ(lines.size(), 1u + 13u + 3u);
+  EXPECT_EQ(lines[0], "dealAllDataAccountOrder|总数是=1200");
+  std::vector<std::string> pages(lines.begin() + 1, lines.begin() + 14);
+  std::sort(pages.begin(), pages.end());
+  std::vector<std::string> expectedPages;
+  for (int page = 0; page <= 12; ++page) {
+    expectedPages.push_back("dealAllDataAccountOrder |current page=" + std::to_string(page));
+  }
+  std::sort(expectedPages.begin(), expectedPages.end());
+  EXPECT_EQ(pages, expectedPages);  // the last, empty page too
+  EXPECT_EQ(lines[14], "dealAllDataAccountOrder 迭代结束|数据总量=1200");
+  EXPECT_EQ(lines[15], "dealAllDataAccountOrder|处理时长");
+  EXPECT_EQ(lines[16], "dealAllDataAccountOrder2 over");
+  EXPECT_EQ(runTally->failedScans, 0);
+}
+
+TEST_F(PagedScan, ConcurrentFailureInsideAPageEndsThatPageOnly) {
+  AddRows(500);  // pages 1000..802, 800..602, ..
+  CapturedJsonLog log;
+  std::atomic<int> done{0};
+  pagedScanConcurrent(Spec(orderTexts()), [&](ScanItem& item) {
+    if (item.ID == 800) throw std::runtime_error("bad row");
+    ++done;
+  });
+
+  EXPECT_EQ(done, 400);
+  const std::vector<std::string> lines = Describe(log.lines());
+  EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                       "dealAllDataAccountOrder2 Panic recovered|reason=bad row|current page=1"),
+            1);
+  EXPECT_EQ(lines[lines.size() - 3], "dealAllDataAccountOrder 迭代结束|数据总量=500");
+  EXPECT_EQ(lines.back(), "dealAllDataAccountOrder2 over");
+  EXPECT_EQ(runTally->failedScans, 1);
+}
+
+TEST_F(PagedScan, FailedCountsAndPageQueriesAreLoggedRetriedAndFailTheRun) {
+  struct Case {
+    const char* name;
+    int64_t countFails;  // statements failing from the start: the count first
+    int64_t pageFails;   // statements failing once page 0 is being processed
+    size_t rowsRead;
+    size_t failureLines;  // count or page failures, each with "error"
+    bool ended;           // through the guard, before the end-of-scan line
+    int64_t failedScans;
+  };
+  const Case cases[] = {
+      {"count fails", 1, 0, 250, 1, false, 1},
+      {"page fails once", 0, 1, 250, 1, false, 0},
+      {"page keeps failing", 0, 3, 100, 3, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    AddRows(250);
+    FailNextStatements(c.countFails);
+    CapturedJsonLog log;
+    size_t rows = 0;
+    pagedScan(Spec(refundTexts()), [&](ScanItem&) {
+      if (rows++ == 0 && c.pageFails > 0) FailNextStatements(c.pageFails);
+    });
+
+    EXPECT_EQ(rows, c.rowsRead);
+    const std::vector<std::string> lines = Describe(log.lines());
+    EXPECT_EQ(
+        std::count(lines.begin(), lines.end(), std::string(kRefunds) + "|error=scan gate closed"),
+        c.failureLines);
+    const std::string end = std::string(kRefunds) + " 迭代结束|数据总量=";
+    if (c.ended) {
+      EXPECT_EQ(std::count(lines.begin(), lines.end(), end + "0"), 0);
+      EXPECT_EQ(lines[lines.size() - 2], "Panic recovered|reason=scan gate closed");
+    } else {
+      EXPECT_EQ(lines[lines.size() - 3], end + (c.countFails > 0 ? "0" : "250"));
+    }
+    EXPECT_EQ(lines.back(), kRefunds);
+    EXPECT_EQ(runTally->failedScans, c.failedScans);
+  }
+}
+
+TEST_F(PagedScan, ConcurrentPageQueryThatKeepsFailingEndsTheScanAfterItsPageTasks) {
+  AddRows(1000);
+  CapturedJsonLog log;
+  std::atomic<int> done{0};
+  std::atomic<bool> first{true};
+  pagedScanConcurrent(Spec(orderTexts()), [&](ScanItem&) {
+    if (first.exchange(false)) FailNextStatements(3);
+    std::this_thread::sleep_for(50us);
+    ++done;
+  });
+
+  const std::vector<std::string> lines = Describe(log.lines());
+  const auto pages = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.starts_with("dealAllDataAccountOrder |current page=");
+  });
+  EXPECT_GE(pages, 1);
+  EXPECT_LT(pages, 10);
+  EXPECT_EQ(done, 100 * pages);  // every page handed out was finished before the return
+  EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                       "dealAllDataAccountOrder, Rows Error|error=scan gate closed"),
+            3);
+  EXPECT_EQ(
+      std::count_if(lines.begin(), lines.end(),
+                    [](const std::string& line) { return line.find("迭代结束") != line.npos; }),
+      0);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2],
+            "dealAllDataAccountOrder2 Panic recovered|reason=scan gate closed");
+  EXPECT_EQ(lines.back(), "dealAllDataAccountOrder2 over");
+  EXPECT_EQ(runTally->failedScans, 1);
+}
+
+}  // namespace
+}  // namespace ao

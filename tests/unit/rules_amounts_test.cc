@@ -1,0 +1,143 @@
+// The derived amounts: contract money, receivable amount and the total received, with the
+// collections lookup as a plain function.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "rules/amounts.h"
+#include "support/captured_json_log.h"
+
+namespace ao {
+namespace {
+
+using testing::CapturedJsonLog;
+
+OrderFilter filterOf(const std::string& text) {
+  Result<OrderFilter> decoded = decodeOrderFilter(text);
+  EXPECT_TRUE(decoded.ok()) << text;
+  return decoded.ok() ? *decoded : OrderFilter{};
+}
+
+ReturnMoneyRecord collection(int64_t money, int64_t state) {
+  ReturnMoneyRecord record;
+  record.ReturnMoney = money;
+  record.State = state;
+  return record;
+}
+
+TEST(AmountsTest, ContractMoneyAndReceivable) {
+  struct Case {
+    std::string name;
+    int64_t isBackstage;
+    int64_t orderStatus;
+    std::string filter;
+    int64_t wantContract;
+  };
+  // pay_money 5000, order_money 8000, commission 300, procedures_money 200 throughout.
+  const std::vector<Case> cases = {
+      {"backstage order: pay_money", 1, 1, R"({"originalAmount":9900})", 5000},
+      {"is_backstage_order 2: pay_money", 2, 0, R"({"originalAmount":9900})", 5000},
+      {"online, paid: the filter's amount", 0, 1, R"({"originalAmount":9900})", 9900},
+      {"online, paid, amount as text", 0, 1, R"({"originalAmount":"9900"})", 9900},
+      {"online, paid, no amount", 0, 1, "{}", 0},
+      {"online, unpaid: order_money", 0, 0, R"({"originalAmount":9900})", 8000},
+      {"online, cancelled: order_money", 0, -2, R"({"originalAmount":9900})", 8000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DataexportOrder order;
+    order.IsBackstageOrder = c.isBackstage;
+    order.OrderStatus = c.orderStatus;
+    order.PayMoney = 5000;
+    order.OrderMoney = 8000;
+    order.Commission = 300;
+    order.ProceduresMoney = 200;
+    const int64_t contract = contractMoneyAmount(order, filterOf(c.filter));
+    EXPECT_EQ(contract, c.wantContract);
+    EXPECT_EQ(receivableAmount(contract, order), c.wantContract - 500);
+  }
+}
+
+TEST(AmountsTest, ReceivableMayBeNegativeAndStopsAtTheBounds) {
+  DataexportOrder order;
+  order.Commission = 700;
+  order.ProceduresMoney = 400;
+  EXPECT_EQ(receivableAmount(1000, order), -100);
+
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+  order.Commission = 1;
+  order.ProceduresMoney = 0;
+  EXPECT_EQ(receivableAmount(kMin, order), kMin);
+  order.Commission = -1;
+  EXPECT_EQ(receivableAmount(kMax, order), kMax);
+}
+
+TEST(AmountsTest, TotalReceivedByKindOfOrder) {
+  struct Case {
+    std::string name;
+    int64_t isBackstage;
+    int64_t orderStatus;
+    std::vector<ReturnMoneyRecord> returns;
+    int64_t want;
+    bool looksUp;
+  };
+  const std::vector<Case> cases = {
+      {"online, paid", 0, 1, {}, 9900, false},
+      {"online, unpaid: still the filter's amount", 0, 0, {}, 9900, false},
+      {"backstage, collections of every state",
+       1,
+       1,
+       {collection(300, 1), collection(700, 2)},
+       1000,
+       true},
+      {"backstage, 5000 in force and 3000 not",
+       1,
+       1,
+       {collection(5000, 1), collection(3000, 2)},
+       8000,
+       true},
+      {"backstage, no collection", 1, 1, {}, 0, true},
+      {"is_backstage_order 2", 2, 1, {collection(300, 1)}, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DataexportOrder order;
+    order.OrderCode = "DD1";
+    order.IsBackstageOrder = c.isBackstage;
+    order.OrderStatus = c.orderStatus;
+    std::vector<std::string> asked;
+    LookupAll<ReturnMoneyRecord> returnsOfOrder =
+        [&](const std::string& code) -> Result<std::vector<ReturnMoneyRecord>> {
+      asked.push_back(code);
+      return c.returns;
+    };
+    EXPECT_EQ(totalReceivedAmount(order, filterOf(R"({"originalAmount":9900})"), returnsOfOrder,
+                                  "dealAllDataAccountOrder"),
+              c.want);
+    EXPECT_EQ(asked, c.looksUp ? std::vector<std::string>{"DD1"} : std::vector<std::string>{});
+  }
+}
+
+TEST(AmountsTest, FailedCollectionsLookupIsLoggedAndCountsAsNone) {
+  CapturedJsonLog log;
+  DataexportOrder order;
+  order.IsBackstageOrder = 1;
+  LookupAll<ReturnMoneyRecord> failing =
+      [](const std::string&) -> Result<std::vector<ReturnMoneyRecord>> {
+    return Error{"Error 1146: Table 'return_money_record' doesn't exist"};
+  };
+  EXPECT_EQ(totalReceivedAmount(order, {}, failing, "dealAllDataAccountOrder"), 0);
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.lines()[0]["msg"], "dealAllDataAccountOrder");
+  EXPECT_EQ(log.lines()[0]["error"], "Error 1146: Table 'return_money_record' doesn't exist");
+  EXPECT_EQ(CapturedJsonLog::keysAfterLine(log.lines()[0]),
+            (std::vector<std::string>{"msg", "error"}));
+}
+
+}  // namespace
+}  // namespace ao
