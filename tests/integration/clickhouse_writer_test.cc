@@ -1,0 +1,387 @@
+// The ClickHouse writer and truncation against the local ClickHouse server: a run's records read
+// back from the four tables, the end of the run (final line, end message, summary), rows the
+// tables cannot hold, a target that refuses or cannot be reached, and the truncation statements.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <span>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config/config.h"
+#include "db/clickhouse_identifier.h"
+#include "db/clickhouse_init.h"
+#include "notify/webhook_body.h"
+#include "run/run_gate.h"
+#include "run/run_state.h"
+#include "support/clickhouse_scratch.h"
+#include "support/http_server.h"
+#include "support/locked_json_log.h"
+#include "targets/batch_drain.h"
+#include "targets/clickhouse_sink.h"
+#include "targets/save_clickhouse.h"
+#include "targets/truncate_clickhouse.h"
+
+namespace ao {
+namespace {
+
+using namespace std::chrono;
+using test::ClickhouseTestSettings;
+using testing::LockedJsonLog;
+
+const Instant kMayDay = sys_days{2024y / 4 / 30} + 18h;  // 1714500000
+const Instant kEpoch = sys_days{1970y / 1 / 1};
+const Instant kLastKept = sys_days{2105y / 12 / 31} + 23h + 59min + 59s;  // 4291747199
+const Instant kYear2106 = sys_days{2106y / 1 / 1};                        // 4291747200
+const Instant kYearOne = sys_days{1y / 1 / 1};
+
+const std::vector<std::string> kTables = {"dwd_f_order", "dwd_f_performance_change", "dwd_f_return",
+                                          "dwd_f_return_change"};
+
+void ExecOk(const ClickhouseClient& db, const std::string& sql) {
+  Status status = db.exec(sql);
+  ASSERT_TRUE(status.ok()) << sql << ": " << status.error();
+}
+
+std::string Query(const std::string& sql) {
+  Result<std::string> reply = ClickhouseDB.query(sql);
+  EXPECT_TRUE(reply.ok()) << sql << ": " << reply.error();
+  return reply.ok() ? *reply : "";
+}
+
+// The four tables as sql/clickhouse/targets.sql defines them.
+void LoadTargets(const ClickhouseClient& db) {
+  std::ifstream in(std::string(AO_SOURCE_DIR) + "/sql/clickhouse/targets.sql");
+  ASSERT_TRUE(in);
+  std::string text, line;
+  while (std::getline(in, line)) {
+    if (!line.starts_with("--")) text += line + "\n";
+  }
+  std::istringstream statements(text);
+  std::string statement;
+  while (std::getline(statements, statement, ';')) {
+    if (statement.find_first_not_of(" \n") != std::string::npos) ExecOk(db, statement);
+  }
+}
+
+std::string Code(int i) {
+  char code[16];
+  std::snprintf(code, sizeof code, "DD%04d", i);
+  return code;
+}
+
+std::string Unix(const OptInstant& time) {
+  return time ? std::to_string(floor<seconds>(*time).time_since_epoch().count()) : "\\N";
+}
+
+// Order detail i of a run: absent and present times, Chinese texts, negative amounts. Record 1
+// holds times outside the stored range in the clamped fields (and a late one in a field that is
+// not clamped), record 2 the bounds of the range.
+DwdFAccountOrder Order(int i) {
+  DwdFAccountOrder order;
+  order.OrderCode = Code(i);
+  order.SalerDept = i % 3 == 0 ? "华东一部" : "";
+  order.CreateTime = i % 5 == 4 ? OptInstant() : kMayDay + i * 1s;
+  order.ReturnTime = i % 2 == 0 ? OptInstant(kMayDay + days(i)) : std::nullopt;
+  order.SaleTime = kMayDay - hours(i);
+  order.ContractMoney = -123456 * i;
+  order.TotalReceived = i;
+  order.DataSpec = "数据导出（年度）";
+  if (i == 1) {
+    order.ReturnTime = kYear2106;
+    order.SaleTime = kYearOne;
+    order.RefundTime = kEpoch - 1s;
+    order.VipEndtime = kYear2106;
+  } else if (i == 2) {
+    order.ReturnTime = kLastKept;
+    order.SaleTime = kEpoch;
+    order.RefundTime = kLastKept;
+  }
+  return order;
+}
+
+// The row Order(i) leaves in dwd_f_order, as SelectOrders reads it.
+std::string StoredOrder(int i) {
+  DwdFAccountOrder order = Order(i);
+  if (i == 1) order.ReturnTime = order.SaleTime = order.RefundTime = std::nullopt;
+  return "0\t" + order.OrderCode + "\t" + order.SalerDept + "\t" + Unix(order.CreateTime) + "\t" +
+         Unix(order.ReturnTime) + "\t" + Unix(order.SaleTime) + "\t" + Unix(order.RefundTime) +
+         "\t" + std::to_string(order.ContractMoney) + "\t" + std::to_string(order.TotalReceived) +
+         "\t" + order.DataSpec + "\t" + Unix(order.VipEndtime) + "\n";
+}
+
+const char* const kSelectOrders =
+    "SELECT id, order_code, saler_dept, toUnixTimestamp(create_time), "
+    "toUnixTimestamp(return_time), toUnixTimestamp(sale_time), toUnixTimestamp(refund_time), "
+    "contract_money, total_received, data_spec, toUnixTimestamp(vip_endtime) "
+    "FROM dwd_f_order ORDER BY order_code";
+
+class ClickhouseWriterTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    scratch_ = new test::ScratchClickhouseDatabase("ck_writer");
+    LoadTargets(ClickhouseClient::open(ClickhouseTestSettings(scratch_->name())));
+  }
+  static void TearDownTestSuite() { delete scratch_; }
+
+  void SetUp() override {
+    GF.Clickhouse.DB = scratch_->name();
+    ClickhouseDB = ClickhouseClient::open(ClickhouseTestSettings(scratch_->name()));
+    ASSERT_TRUE(ClickhouseDB.isOpen()) << ClickhouseDB.openError();
+    for (const std::string& table : kTables) ExecOk(ClickhouseDB, "TRUNCATE TABLE " + table);
+    GF.Cron.Url = webhook_.url("/hook");
+  }
+
+  // Runs the writer while a producer fills the queues and closes them, as a run does.
+  void RunWriter(std::vector<DwdFAccountOrder> orders,
+                 std::vector<DwdFAccountOrderChange> changes = {},
+                 std::vector<DwdFAccountReturn> returns = {}) {
+    createQueues();
+    std::thread producer([&] {
+      for (auto& order : orders) accountOrderPool->push(std::move(order));
+      for (auto& change : changes) accountOrderChangePool->push(std::move(change));
+      for (auto& ret : returns) accountReturnPool->push(std::move(ret));
+      accountOrderPool->close();
+      accountOrderChangePool->close();
+      accountReturnPool->close();
+      accountReturnChangePool->close();
+    });
+    auto gate = std::make_shared<RunGate>();
+    ASSERT_TRUE(gate->tryBegin());
+    saveDataClickhouse(RunTicket(gate));
+    producer.join();
+    EXPECT_FALSE(gate->going()) << "the writer ends the run";
+  }
+
+  std::string EndMessage() {
+    EXPECT_TRUE(webhook_.waitForRequests(1, seconds(5)));
+    const auto requests = webhook_.requests();
+    return requests.empty() ? "" : requests.back().body;
+  }
+
+  static test::ScratchClickhouseDatabase* scratch_;
+  test_support::HttpServer webhook_;
+};
+
+test::ScratchClickhouseDatabase* ClickhouseWriterTest::scratch_ = nullptr;
+
+TEST_F(ClickhouseWriterTest, RunStoresEveryRecordAndAnnouncesItsEnd) {
+  LockedJsonLog log;
+  std::vector<DwdFAccountOrder> orders;
+  for (int i = 0; i < 250; ++i) orders.push_back(Order(i));
+  DwdFAccountOrderChange change;
+  change.OrderCode = Code(7);
+  change.CreateTime = kMayDay;
+  change.ContractTime = kYearOne;
+  change.ChangeValue = -5000;
+  DwdFAccountReturn ret;
+  ret.OrderCode = Code(8);
+  ret.ReturnTime = kYear2106;
+  ret.ReturnMoney = 99;
+
+  const auto before = floor<seconds>(system_clock::now());
+  RunWriter(orders, {change}, {ret});
+  const auto after = system_clock::now();
+
+  std::istringstream stored(Query(kSelectOrders));
+  std::string row;
+  int rows = 0;
+  while (std::getline(stored, row)) {
+    ASSERT_EQ(row + "\n", StoredOrder(rows)) << "row " << rows;  // the first difference only
+    ++rows;
+  }
+  EXPECT_EQ(rows, 250);
+  // Both stamps are the time of the insert.
+  const std::string stamps = Query(
+      "SELECT countIf(comeintime = updatetime), min(toUnixTimestamp(comeintime)), "
+      "max(toUnixTimestamp(updatetime)) FROM dwd_f_order");
+  int64_t equal = 0, first = 0, last = 0;
+  std::istringstream(stamps) >> equal >> first >> last;
+  EXPECT_EQ(equal, 250) << stamps;
+  EXPECT_GE(first, before.time_since_epoch().count()) << stamps;
+  EXPECT_LE(last, floor<seconds>(after).time_since_epoch().count()) << stamps;
+  // The other kinds leave their stamps to the table's defaults, and are clamped on their own
+  // fields: the change's contract time, the return's return time.
+  EXPECT_EQ(Query("SELECT order_code, toUnixTimestamp(create_time), contract_time, change_value, "
+                  "isNotNull(comeintime) FROM dwd_f_performance_change"),
+            Code(7) + "\t1714500000\t\\N\t-5000\t1\n");
+  EXPECT_EQ(Query("SELECT order_code, return_time, return_money, isNotNull(updatetime) "
+                  "FROM dwd_f_return"),
+            Code(8) + "\t\\N\t99\t1\n");
+  EXPECT_EQ(Query("SELECT count() FROM dwd_f_return_change"), "0\n");
+
+  const auto final = log.fieldsOf("All clickhouse data has been processed and saved successfully.");
+  ASSERT_EQ(final.size(), 1u);
+  EXPECT_TRUE(final[0].empty()) << final[0];
+  EXPECT_EQ(EndMessage(), webhookBody(kCkEndContent));
+  const auto summary = log.fieldsOf("run summary");
+  ASSERT_EQ(summary.size(), 1u);
+  EXPECT_EQ(summary[0]["written"],
+            "dwd_f_order=250,dwd_f_performance_change=1,dwd_f_return=1,dwd_f_return_change=0");
+  EXPECT_EQ(summary[0]["refused"],
+            "dwd_f_order=0,dwd_f_performance_change=0,dwd_f_return=0,dwd_f_return_change=0");
+  EXPECT_EQ(summary[0]["failed_scans"], 0);
+  EXPECT_GE(summary[0]["duration"].get<double>(), 0.0);
+  EXPECT_EQ(log.messages().back(), "run summary");
+}
+
+TEST_F(ClickhouseWriterTest, RowTheTableCannotHoldIsRefusedByNameAndTheRunSaysSo) {
+  LockedJsonLog log;
+  std::vector<DwdFAccountOrder> orders;
+  for (int i = 0; i < 100; ++i) orders.push_back(Order(i));
+  orders[37].CreateTime = kEpoch - 1s;  // not clamped: DateTime would wrap it, so never sent
+  RunWriter(orders);
+
+  EXPECT_EQ(Query("SELECT count(), countIf(order_code = '" + Code(37) + "') FROM dwd_f_order"),
+            "99\t0\n");
+  const auto refused = log.fieldsOf("saveDataClickhouse DwdFOrder");
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused[0]["order_code"], Code(37));
+  EXPECT_TRUE(std::string(refused[0]["error"])
+                  .starts_with("column create_time: time 1969-12-31 "
+                               "23:59:59 UTC is outside"))
+      << refused[0];
+
+  EXPECT_TRUE(
+      log.fieldsOf("All clickhouse data has been processed and saved successfully.").empty());
+  const auto final = log.fieldsOf("Clickhouse data processing finished with failures");
+  ASSERT_EQ(final.size(), 1u);
+  EXPECT_EQ(final[0], (LockedJsonLog::Line{
+                          {"failed_scans", 0}, {"failed_truncations", 0}, {"refused_rows", 1}}));
+  EXPECT_EQ(EndMessage(),
+            webhookBody("Clickhouse 订单回款数据处理结束，但有失败：数据读取失败 0 处，"
+                        "数据表清空失败 0 张，未写入 1 行"));
+  const auto summary = log.fieldsOf("run summary");
+  ASSERT_EQ(summary.size(), 1u);
+  EXPECT_EQ(summary[0]["refused"],
+            "dwd_f_order=1,dwd_f_performance_change=0,dwd_f_return=0,dwd_f_return_change=0");
+}
+
+// Counts the inserts of a real sink.
+struct CountingSink {
+  using Row = DwdFOrder;
+  Result<Row> prepare(DwdFAccountOrder record) { return sink.prepare(std::move(record)); }
+  InsertOutcome insert(std::span<Row> rows) {
+    inserts.push_back(rows.size());
+    return sink.insert(rows);
+  }
+  ClickhouseSink<DwdFAccountOrder> sink;
+  std::vector<std::size_t> inserts;
+};
+
+TEST_F(ClickhouseWriterTest, TargetThatRefusesIsSplitAndOneThatIsGoneIsNot) {
+  // The server answers, but the database has none of the tables: every part is refused, down
+  // to single rows. The server cannot be reached: three tries per batch, no splitting.
+  const test::ScratchClickhouseDatabase empty("ck_writer_empty");
+  const test::LoopbackPort closed(false);
+  ClickhouseSettings gone = ClickhouseTestSettings();
+  gone.host = closed.address();
+  const struct {
+    const char* name;
+    ClickhouseClient db;
+    int records;
+    std::vector<std::size_t> inserts;
+    const char* error;
+  } cases[] = {
+      {"refused",
+       ClickhouseClient::open(ClickhouseTestSettings(empty.name())),
+       3,
+       {3, 3, 3, 1, 2, 1, 1},
+       "dwd_f_order doesn't exist"},
+      {"gone", ClickhouseClient::open(gone), 150, {100, 100, 100, 50, 50, 50}, "Failed to connect"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LockedJsonLog log;
+    BoundedQueue<DwdFAccountOrder> queue(kQueueCapacity);
+    for (int i = 0; i < c.records; ++i) queue.push(Order(i));
+    queue.close();
+    CountingSink sink{ClickhouseSink<DwdFAccountOrder>(c.db), {}};
+    RunTally tally;
+    drainQueue(queue, sink, tally,
+               DrainSettings{"saveDataClickhouse DwdFOrder", DetailTable::kOrder, milliseconds(0)});
+    EXPECT_EQ(sink.inserts, c.inserts);
+    EXPECT_EQ(tally.written[0], 0);
+    EXPECT_EQ(tally.refused[0], c.records);
+    std::vector<std::string> refusedCodes;
+    for (const auto& fields : log.fieldsOf("saveDataClickhouse DwdFOrder")) {
+      EXPECT_NE(std::string(fields["error"]).find(c.error), std::string::npos) << fields;
+      if (fields.contains("order_code")) refusedCodes.push_back(fields["order_code"]);
+    }
+    EXPECT_EQ(refusedCodes.size(), static_cast<std::size_t>(c.records));
+    if (!refusedCodes.empty()) {
+      EXPECT_EQ(refusedCodes.back(), Code(c.records - 1));
+    }
+  }
+}
+
+TEST_F(ClickhouseWriterTest, TruncationQuotesTheDatabaseAndGoesOnPastAFailure) {
+  const std::string name = "ao-it trunc " + std::to_string(getpid());
+  const std::string quoted = quoteClickhouseIdentifier(name);
+  const ClickhouseClient admin = ClickhouseClient::open(ClickhouseTestSettings());
+  ExecOk(admin, "CREATE DATABASE " + quoted);
+  struct Dropper {
+    const ClickhouseClient& admin;
+    std::string quoted;
+    ~Dropper() { (void)admin.exec("DROP DATABASE IF EXISTS " + quoted); }
+  } dropper{admin, quoted};
+
+  ClickhouseDB = ClickhouseClient::open(ClickhouseTestSettings(name));
+  ASSERT_TRUE(ClickhouseDB.isOpen()) << ClickhouseDB.openError();
+  LoadTargets(ClickhouseDB);
+  for (const std::string& table : kTables) {
+    ExecOk(ClickhouseDB, "INSERT INTO " + table + " (order_code) VALUES ('old')");
+  }
+  ExecOk(ClickhouseDB, "DROP TABLE dwd_f_return");
+  GF.Clickhouse.DB = name;
+
+  LockedJsonLog log;
+  EXPECT_EQ(truncateClickhouse(), 1);
+  EXPECT_EQ(Query("SELECT count() FROM dwd_f_order") +
+                Query("SELECT count() FROM "
+                      "dwd_f_performance_change") +
+                Query("SELECT count() FROM dwd_f_return_change"),
+            "0\n0\n0\n");
+  EXPECT_EQ(log.messages(), (std::vector<std::string>{"清空成功", "清空成功", "清空失败",
+                                                      "清空成功", "所有数据表清空完毕"}));
+  std::vector<std::string> statements;
+  for (const char* msg : {"清空成功", "清空失败"}) {
+    for (const auto& fields : log.fieldsOf(msg)) statements.push_back(fields["数据表"]);
+  }
+  const std::string prefix = "TRUNCATE TABLE " + quoted + ".";
+  EXPECT_EQ(statements,
+            (std::vector<std::string>{prefix + "dwd_f_order", prefix + "dwd_f_performance_change",
+                                      prefix + "dwd_f_return_change", prefix + "dwd_f_return"}));
+  EXPECT_EQ(log.fieldsOf("所有数据表清空完毕")[0],
+            (LockedJsonLog::Line{{"数据表是：",
+                                  "dwd_f_order,dwd_f_performance_change,dwd_f_return,"
+                                  "dwd_f_return_change"}}));
+
+  // A handle whose server cannot be reached still has its pool: every table fails, the
+  // process goes on.
+  const test::LoopbackPort closed(false);
+  ClickhouseSettings gone = ClickhouseTestSettings(name);
+  gone.host = closed.address();
+  ClickhouseDB = ClickhouseClient::open(gone);
+  EXPECT_EQ(truncateClickhouse(), 4);
+}
+
+TEST(ClickhouseWriterDeathTest, HandleWithoutAPoolEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ClickhouseDB = ClickhouseClient();
+        dup2(STDERR_FILENO, STDOUT_FILENO);  // the message goes to standard output
+        (void)truncateClickhouse();
+      },
+      ::testing::ExitedWithCode(1), "获取数据库连接对象失败：never opened");
+}
+
+}  // namespace
+}  // namespace ao

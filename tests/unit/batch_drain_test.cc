@@ -1,0 +1,188 @@
+// A draining task over a sink of its own: batches of 100 in queue order, and what becomes of
+// a batch the target refuses or cannot take (retries, splitting, refused rows by name).
+
+#include "targets/batch_drain.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/locked_json_log.h"
+
+namespace ao {
+namespace {
+
+using Kind = InsertOutcome::Kind;
+
+// Refuses, as a target would, every insert that holds a row whose order code begins with
+// "bad", and refuses before sending a record whose code begins with "early". `unreachable`
+// says which insert calls (1-based) find the target gone.
+struct TestSink {
+  using Row = DwdFAccountReturn;
+
+  Result<Row> prepare(DwdFAccountReturn record) {
+    if (record.OrderCode.starts_with("early")) return Error{"column sale_time: out of range"};
+    return record;
+  }
+
+  InsertOutcome insert(std::span<Row> rows) {
+    inserts.push_back(rows.size());
+    if (unreachable && unreachable(inserts.size())) return InsertOutcome::Unreachable("refused");
+    for (const Row& row : rows) {
+      if (row.OrderCode.starts_with("bad")) return InsertOutcome::Rejected("bad " + row.OrderCode);
+    }
+    for (const Row& row : rows) stored.push_back(row.OrderCode);
+    return InsertOutcome::Stored();
+  }
+
+  std::function<bool(std::size_t call)> unreachable;
+  std::vector<std::size_t> inserts;  // rows of each insert call
+  std::vector<std::string> stored;
+};
+
+struct Drained {
+  int64_t written = 0;
+  int64_t refused = 0;
+};
+
+// Pushes the codes from a producer thread through a small queue (so that both sides wait on
+// each other), closes it, and drains it into `sink` as the return kind.
+Drained Drain(const std::vector<std::string>& codes, TestSink& sink) {
+  BoundedQueue<DwdFAccountReturn> queue(7);
+  std::thread producer([&] {
+    for (const std::string& code : codes) {
+      DwdFAccountReturn record;
+      record.OrderCode = code;
+      queue.push(std::move(record));
+    }
+    queue.close();
+  });
+  RunTally tally;
+  drainQueue(queue, sink, tally,
+             DrainSettings{"saveData DwdFAccountReturn", DetailTable::kReturn,
+                           std::chrono::milliseconds(0)});
+  producer.join();
+  for (std::size_t kind = 0; kind < kDetailTableCount; ++kind) {
+    if (kind == static_cast<std::size_t>(DetailTable::kReturn)) continue;
+    EXPECT_EQ(tally.written[kind] + tally.refused[kind], 0) << "counted under another kind";
+  }
+  const auto kind = static_cast<std::size_t>(DetailTable::kReturn);
+  return {tally.written[kind], tally.refused[kind]};
+}
+
+std::vector<std::string> Codes(int count, const std::function<std::string(int)>& code = {}) {
+  std::vector<std::string> codes;
+  for (int i = 0; i < count; ++i) codes.push_back(code ? code(i) : "DD" + std::to_string(i));
+  return codes;
+}
+
+std::vector<std::string> Without(std::vector<std::string> codes, std::string_view prefix) {
+  std::erase_if(codes, [&](const std::string& code) { return code.starts_with(prefix); });
+  return codes;
+}
+
+TEST(BatchDrainTest, WritesBatchesOfHundredInQueueOrderAndNoEmptyInsert) {
+  const struct {
+    int records;
+    std::vector<std::size_t> inserts;
+  } cases[] = {{0, {}}, {1, {1}}, {100, {100}}, {101, {100, 1}}, {250, {100, 100, 50}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.records);
+    testing::LockedJsonLog log;
+    TestSink sink;
+    const std::vector<std::string> codes = Codes(c.records);
+    const Drained drained = Drain(codes, sink);
+    EXPECT_EQ(sink.inserts, c.inserts);
+    EXPECT_EQ(sink.stored, codes);
+    EXPECT_EQ(drained.written, c.records);
+    EXPECT_EQ(drained.refused, 0);
+    EXPECT_TRUE(log.messages().empty());
+  }
+}
+
+TEST(BatchDrainTest, RefusedBatchIsRetriedThenSplitDownToTheRefusedRows) {
+  testing::LockedJsonLog log;
+  TestSink sink;
+  // 150 records: the first batch holds refused rows at its ends and in its middle; one record
+  // is refused before sending and so never reaches a batch.
+  const std::vector<std::string> codes = Codes(150, [](int i) {
+    if (i == 0 || i == 57 || i == 100) return "bad" + std::to_string(i);
+    if (i == 10) return std::string("early10");
+    return "DD" + std::to_string(i);
+  });
+  const Drained drained = Drain(codes, sink);
+
+  EXPECT_EQ(sink.stored, Without(Without(codes, "bad"), "early"));
+  EXPECT_EQ(drained.written, 146);
+  EXPECT_EQ(drained.refused, 4);
+  // Three tries of the refused first batch, then halves (never more than 2n-1 inserts more);
+  // the clean second batch of 49 in one insert.
+  ASSERT_GE(sink.inserts.size(), 6u);
+  EXPECT_EQ(std::vector<std::size_t>(sink.inserts.begin(), sink.inserts.begin() + 3),
+            std::vector<std::size_t>(3, 100));
+  EXPECT_EQ(sink.inserts.back(), 49u);
+  EXPECT_LE(sink.inserts.size(), 3u + 2 * 100 - 1 + 1);
+
+  std::vector<std::string> refusedCodes;
+  for (const auto& fields : log.fieldsOf("saveData DwdFAccountReturn")) {
+    if (fields.contains("order_code")) {
+      refusedCodes.push_back(fields["order_code"]);
+      const std::string code = fields["order_code"];
+      EXPECT_EQ(fields["error"],
+                code == "early10" ? "column sale_time: out of range" : "bad " + code);
+    } else {
+      EXPECT_TRUE(fields.contains("error") && fields.contains("rows") && fields.contains("attempt"))
+          << fields;
+    }
+  }
+  EXPECT_EQ(refusedCodes, (std::vector<std::string>{"early10", "bad0", "bad57", "bad100"}));
+}
+
+TEST(BatchDrainTest, UnreachableTargetIsRetriedButNeverSplitRowByRow) {
+  const auto always = [](std::size_t) { return true; };
+  const struct {
+    const char* name;
+    std::vector<std::string> codes;
+    std::function<bool(std::size_t)> unreachable;
+    std::vector<std::size_t> inserts;
+    int64_t written;
+  } cases[] = {
+      // A hiccup: the third try of the first batch goes through.
+      {"transient",
+       Codes(150),
+       [](std::size_t call) { return call <= 2; },
+       {100, 100, 100, 50},
+       150},
+      // Gone for good: three tries per batch, every row refused.
+      {"gone", Codes(150), always, {100, 100, 100, 50, 50, 50}, 0},
+      // Gone in the middle of splitting a refused batch: the rows not yet stored are refused
+      // after the retries of the part that found it gone.
+      {"gone while splitting",
+       Codes(100, [](int i) { return (i == 99 ? "bad" : "DD") + std::to_string(i); }),
+       [](std::size_t call) { return call >= 5; },
+       {100, 100, 100, 50, 50, 50, 50},
+       50},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::LockedJsonLog log;
+    TestSink sink;
+    sink.unreachable = c.unreachable;
+    const Drained drained = Drain(c.codes, sink);
+    EXPECT_EQ(sink.inserts, c.inserts);
+    EXPECT_EQ(drained.written, c.written);
+    EXPECT_EQ(drained.refused, static_cast<int64_t>(c.codes.size()) - c.written);
+    std::size_t refusedLines = 0;
+    for (const auto& fields : log.fieldsOf("saveData DwdFAccountReturn")) {
+      if (fields.contains("order_code")) ++refusedLines;
+    }
+    EXPECT_EQ(refusedLines, static_cast<std::size_t>(drained.refused));
+  }
+}
+
+}  // namespace
+}  // namespace ao
