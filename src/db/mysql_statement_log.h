@@ -3,8 +3,9 @@
 // program's log. It shows every failed statement (a lookup that finds no row included) and
 // every statement its caller asks to see. One line per statement, written with one write:
 //
-//   [mysql] 2.31ms rows:100 SELECT ... WHERE autoUpdate < '2024-05-01 02:00:00' ORDER BY id desc
-//   LIMIT 100 [mysql] error: <error text> 0.52ms rows:0 <statement>
+//   [mysql] 2.31ms rows:100 SELECT ... ORDER BY id desc LIMIT 100
+//
+//   [mysql] error: <error text> 0.52ms rows:0 <statement>
 //
 // The statement has its values filled in (RenderStatement); the duration is in
 // milliseconds with two decimals; rows counts the rows read, or those changed by a statement
