@@ -1,5 +1,5 @@
 #pragma once
-// What was sold: the membership products, their level (specification) and payment type.
+// What was sold: the membership products, their level (the data spec text) and payment type.
 
 #include <string>
 #include <string_view>
