@@ -1,5 +1,6 @@
 #pragma once
-// The main routine: registers the program's run driver with the scheduler and blocks.
+// The main routine: registers the program's run driver with the scheduler and blocks; or, on
+// request, runs one rebuild at once and reports how it went.
 
 #include "run/scheduler.h"
 
@@ -8,5 +9,9 @@ namespace ao {
 // Loads Asia/Shanghai (exits 1 when it cannot), registers `runDriver` under Cron.Spec,
 // logs the entry id and runs the scheduler for the life of the process.
 [[noreturn]] void runMain(const Scheduler::Job& runDriver);
+
+// One run of `runDriver` now, without the schedule: waits until the run and all its tasks
+// have ended. 0 when the run lost nothing, 1 otherwise.
+int runOnce(const Scheduler::Job& runDriver);
 
 }  // namespace ao

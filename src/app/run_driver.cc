@@ -2,14 +2,22 @@
 
 #include <chrono>
 #include <ctime>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "common_utils/log/log.h"
 #include "config/config.h"
 #include "notify/announce.h"
 #include "notify/webhook_body.h"
+#include "pipelines/order_detail_pipeline.h"
+#include "pipelines/pipeline_groups.h"
 #include "run/run_state.h"
+#include "run/run_tasks.h"
+#include "targets/save_clickhouse.h"
+#include "targets/truncate_clickhouse.h"
 
 namespace ao {
 
@@ -17,35 +25,63 @@ namespace log = common_utils::log;
 
 namespace {
 
-// "YYYY-MM-DD hh:mm:ss" of now, in the process's local zone.
-std::string localNowText() {
-  // Not std::time(): it reads a coarse clock that can lag the tick that started the run.
-  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+RunTasks runTasks;
+
+// "YYYY-MM-DD hh:mm:ss" of `now`, in the process's local zone.
+std::string localTimeText(std::chrono::system_clock::time_point now) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   std::tm local{};
-  localtime_r(&now, &local);
+  localtime_r(&seconds, &local);
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
   return text;
 }
 
-// The steps both programs share, up to the start of the run's tasks.
-void beginRun(std::string_view startContent) {
-  endTime = localNowText();
-  announce(GF.Cron.Url, startContent);
-  log::Info("配置取值时间范围为空", log::String("默认取值截止时间为：", endTime));
-  createQueues();
+// Starts the writer and the four producers, in this order, and returns. A task that gets no
+// thread runs here instead; the writer then runs last, once the producers are going, since
+// it waits for their queues to close.
+void startRunTasks(RunTicket run, void (*writer)(RunTicket)) {
+  auto ticket = std::make_shared<RunTicket>(std::move(run));
+  const std::function<void()> writerTask = [ticket, writer] { writer(std::move(*ticket)); };
+  const bool writerStarted = runTasks.start("writer", writerTask);
+
+  const std::pair<std::string_view, void (*)()> producers[] = {
+      {"dealAllDataAccountOrder2", dealAllDataAccountOrder2},
+      {"dealAllDataAccountOrderChangeRecord", dealAllDataAccountOrderChangeRecord},
+      {"dealAllDataAccountReturn", dealAllDataAccountReturn},
+      {"dealAllDataAccountReturnChange", dealAllDataAccountReturnChange},
+  };
+  for (const auto& [name, producer] : producers) {
+    if (!runTasks.start(name, producer)) producer();
+  }
+  if (!writerStarted) writerTask();
 }
 
 }  // namespace
 
 void dealDataForClickhouse(RunTicket run) {
-  beginRun(kCkStartContent);
-  run.finish();
+  // The previous run has ended (its writer finished its ticket); reap its threads.
+  runTasks.joinAll();
+  const std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+  // Not std::time(): it reads a coarse clock that can lag the tick that started the run.
+  endTime = localTimeText(std::chrono::system_clock::now());
+  announce(GF.Cron.Url, kCkStartContent);
+  const int failedTruncations = truncateClickhouse();
+  log::Info("配置取值时间范围为空", log::String("默认取值截止时间为：", endTime));
+  createQueues();
+  runTally->failedTruncations = failedTruncations;
+  runTally->started = started;
+  startRunTasks(std::move(run), saveDataClickhouse);
 }
 
 void dealData(RunTicket run) {
-  beginRun(kMysqlStartContent);
+  endTime = localTimeText(std::chrono::system_clock::now());
+  announce(GF.Cron.Url, kMysqlStartContent);
+  log::Info("配置取值时间范围为空", log::String("默认取值截止时间为：", endTime));
+  createQueues();
   run.finish();
 }
+
+void waitForRunTasks() { runTasks.joinAll(); }
 
 }  // namespace ao

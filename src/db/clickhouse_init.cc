@@ -1,24 +1,13 @@
 #include "db/clickhouse_init.h"
 
 #include <chrono>
-#include <exception>
 
+#include "base/shanghai_zone.h"
 #include "common_utils/log/log.h"
 #include "config/config.h"
 #include "db/clickhouse_local_time.h"
 
 namespace ao {
-namespace {
-
-Result<const date::time_zone*> locateShanghai() {
-  try {
-    return date::locate_zone("Asia/Shanghai");
-  } catch (const std::exception& e) {
-    return Error{e.what()};
-  }
-}
-
-}  // namespace
 
 ClickhouseClient ClickhouseDB;
 

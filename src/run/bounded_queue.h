@@ -83,4 +83,18 @@ class BoundedQueue {
   bool closed_ = false;
 };
 
+// Closes a producer's queue when the producer ends, on every path, so that the writer
+// always learns that no more records will come.
+template <class T>
+class CloseOnExit {
+ public:
+  explicit CloseOnExit(BoundedQueue<T>& queue) : queue_(queue) {}
+  CloseOnExit(const CloseOnExit&) = delete;
+  CloseOnExit& operator=(const CloseOnExit&) = delete;
+  ~CloseOnExit() { queue_.close(); }
+
+ private:
+  BoundedQueue<T>& queue_;
+};
+
 }  // namespace ao

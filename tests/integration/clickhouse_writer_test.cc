@@ -21,6 +21,7 @@
 #include "run/run_gate.h"
 #include "run/run_state.h"
 #include "support/clickhouse_scratch.h"
+#include "support/ddl_file.h"
 #include "support/http_server.h"
 #include "support/locked_json_log.h"
 #include "targets/batch_drain.h"
@@ -57,17 +58,10 @@ std::string Query(const std::string& sql) {
 
 // The four tables as sql/clickhouse/targets.sql defines them.
 void LoadTargets(const ClickhouseClient& db) {
-  std::ifstream in(std::string(AO_SOURCE_DIR) + "/sql/clickhouse/targets.sql");
-  ASSERT_TRUE(in);
-  std::string text, line;
-  while (std::getline(in, line)) {
-    if (!line.starts_with("--")) text += line + "\n";
-  }
-  std::istringstream statements(text);
-  std::string statement;
-  while (std::getline(statements, statement, ';')) {
-    if (statement.find_first_not_of(" \n") != std::string::npos) ExecOk(db, statement);
-  }
+  const std::vector<std::string> statements =
+      test::DdlStatements(AO_SOURCE_DIR, "clickhouse/targets.sql");
+  ASSERT_EQ(statements.size(), 4u);
+  for (const std::string& statement : statements) ExecOk(db, statement);
 }
 
 std::string Code(int i) {

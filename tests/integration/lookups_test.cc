@@ -24,6 +24,7 @@
 #include "lookups/return_lookups.h"
 #include "lookups/sale_record_lookups.h"
 #include "lookups/user_lookups.h"
+#include "support/ddl_file.h"
 #include "support/mysql_test_db.h"
 
 namespace ao {
@@ -44,19 +45,11 @@ void ExecOk(const MysqlDB& db, const std::string& sql, const Params& params = {}
   ASSERT_TRUE(done.ok()) << sql << ": " << done.error();
 }
 
-// Runs the statements of a DDL file from sql/mysql (comment lines dropped, split at ";").
+// Runs the statements of a DDL file from sql/mysql.
 void LoadDdl(const MysqlDB& db, const std::string& file) {
-  std::ifstream in(std::string(AO_SOURCE_DIR) + "/sql/mysql/" + file);
-  ASSERT_TRUE(in) << file;
-  std::string text, line;
-  while (std::getline(in, line)) {
-    if (!line.starts_with("--")) text += line + "\n";
-  }
-  std::istringstream statements(text);
-  std::string statement;
-  while (std::getline(statements, statement, ';')) {
-    if (statement.find_first_not_of(" \n") != std::string::npos) ExecOk(db, statement);
-  }
+  const std::vector<std::string> statements = test::DdlStatements(AO_SOURCE_DIR, "mysql/" + file);
+  ASSERT_FALSE(statements.empty()) << file;
+  for (const std::string& statement : statements) ExecOk(db, statement);
 }
 
 // "error", "not found" or "id N": what a lookup answered, in one comparable text.

@@ -5,7 +5,10 @@
 #include <string>
 
 #include "notify/webhook_body.h"
+#include "support/clickhouse_scratch.h"
+#include "support/ddl_file.h"
 #include "support/http_server.h"
+#include "support/job_config.h"
 #include "support/program_run.h"
 #include "support/servers.h"
 
@@ -25,10 +28,13 @@ const Program kPrograms[] = {
     {AO_MYSQL_BIN, kMysqlStartContent},
 };
 
-// A config.toml with the JSON log in logs/job.log and no database reachable, fast.
-std::string configText(const std::string& spec, const std::string& url) {
-  return "[Cron]\nSpec = \"" + spec + "\"\nUrl = \"" + url +
-         "\"\n[Log]\nLogPath = \"logs/job.log\"\nFormat = \"json\"\n";
+// The four detail tables in the ClickHouse database `name`.
+void LoadClickhouseTargets(const std::string& name) {
+  const ClickhouseClient db = ClickhouseClient::open(ClickhouseTestSettings(name));
+  for (const std::string& statement : DdlStatements(AO_SOURCE_DIR, "clickhouse/targets.sql")) {
+    const Status created = db.exec(statement);
+    ASSERT_TRUE(created.ok()) << created.error();
+  }
 }
 
 class ProgramTest : public ::testing::TestWithParam<Program> {};
@@ -46,18 +52,48 @@ TEST_P(ProgramTest, BrokenOrMissingConfigEndsStartUp) {
   }
 }
 
+TEST_P(ProgramTest, UnknownArgumentsAreRefusedBeforeStartUp) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--onse"}, std::vector<std::string>{"--once", "--once"}}) {
+    TempDir dir;
+    ProgramRun run(GetParam().path, dir.path(), args);
+    EXPECT_EQ(run.waitExit(seconds(10)), 2);
+    EXPECT_EQ(run.output(), "");
+    EXPECT_NE(readFile(dir.path() / "stderr.txt").find("usage: "), std::string::npos);
+  }
+}
+
+// No MySQL is reachable, so every run's scans fail; account_order_ck empties a ClickHouse
+// database of the test's own and ends each run with the failure message.
 TEST_P(ProgramTest, EveryTickSendsTheStartMessageAndLogsTheRun) {
+  const bool clickhouse = GetParam().path.ends_with("_ck");
+  ScratchClickhouseDatabase target("program_start");
+  if (clickhouse) LoadClickhouseTargets(target.name());
   test_support::HttpServer webhook;
   TempDir dir;
-  dir.write("conf/config.toml", configText("* * * * * *", webhook.url("/send?key=SECRET")));
+  dir.write("conf/config.toml",
+            JobConfigText(JobConfig{.spec = "* * * * * *",
+                                    .url = webhook.url("/send?key=SECRET"),
+                                    .clickhouseDb = clickhouse ? target.name() : ""}));
   ProgramRun run(GetParam().path, dir.path());
 
-  ASSERT_TRUE(webhook.waitForRequests(2, seconds(10))) << run.output();
-  for (const auto& request : webhook.requests()) {
+  // account_order_ck: start, end, start, end (a tick never overlaps a run); the other
+  // program has no writer yet and sends start messages only.
+  const size_t expected = clickhouse ? 4 : 2;
+  ASSERT_TRUE(webhook.waitForRequests(expected, seconds(15))) << run.output();
+  const std::vector<test_support::RecordedRequest> requests = webhook.requests();
+  for (size_t i = 0; i < expected; ++i) {
+    const test_support::RecordedRequest& request = requests[i];
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.target, "/send?key=SECRET");
-    EXPECT_EQ(request.body, webhookBody(GetParam().startContent));
     EXPECT_EQ(request.headerValues("Content-Type"), std::vector<std::string>{"application/json"});
+    if (!clickhouse || i % 2 == 0) {
+      EXPECT_EQ(request.body, webhookBody(GetParam().startContent)) << i;
+    } else {
+      EXPECT_NE(request.body.find("Clickhouse 订单回款数据处理结束，但有失败：数据读取失败 1 处"),
+                std::string::npos)
+          << request.body;
+    }
   }
   EXPECT_TRUE(run.waitForText("logs/job.log", "\"配置取值时间范围为空\"", seconds(5)));
   const std::string log = readFile(dir.path() / "logs/job.log");
@@ -71,7 +107,8 @@ TEST_P(ProgramTest, EveryTickSendsTheStartMessageAndLogsTheRun) {
 TEST_P(ProgramTest, RejectedScheduleLogsAndStaysUpWithoutRunning) {
   test_support::HttpServer webhook;
   TempDir dir;
-  dir.write("config.toml", configText("0 2 * * *", webhook.url("/send")));
+  dir.write("config.toml",
+            JobConfigText(JobConfig{.spec = "0 2 * * *", .url = webhook.url("/send")}));
   ProgramRun run(GetParam().path, dir.path());
 
   ASSERT_TRUE(run.waitForText("logs/job.log", "\"eid\":0", seconds(10)));

@@ -1,0 +1,45 @@
+#include "run/run_tasks.h"
+
+#include <exception>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "common_utils/log/log.h"
+
+namespace ao {
+
+namespace log = common_utils::log;
+
+RunTasks::~RunTasks() { joinAll(); }
+
+bool RunTasks::start(std::string_view name, std::function<void()> task) {
+  auto guarded = [name = std::string(name), task = std::move(task)] {
+    try {
+      task();
+    } catch (const std::exception& e) {
+      log::Info(name + " Panic recovered", log::String("reason", e.what()));
+    } catch (...) {
+      log::Info(name + " Panic recovered", log::String("reason", "unknown failure"));
+    }
+  };
+  std::lock_guard lock(mutex_);
+  try {
+    threads_.emplace_back(std::move(guarded));
+    return true;
+  } catch (const std::system_error& e) {
+    log::Info("run task not started", log::String("task", std::string(name)), log::Error(e.what()));
+    return false;
+  }
+}
+
+void RunTasks::joinAll() {
+  std::vector<std::thread> started;
+  {
+    std::lock_guard lock(mutex_);
+    started.swap(threads_);
+  }
+  for (std::thread& thread : started) thread.join();
+}
+
+}  // namespace ao

@@ -1,0 +1,317 @@
+// account_order_ck --once as a real process against the local servers: a fixture of orders
+// that covers every column rule of the order detail, through the scan, the lookups and the
+// writer, into dwd_f_order; the webhook receiver sees the run's start and end.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "db/clickhouse_client.h"
+#include "db/mysql_db.h"
+#include "notify/webhook_body.h"
+#include "support/clickhouse_scratch.h"
+#include "support/ddl_file.h"
+#include "support/http_server.h"
+#include "support/job_config.h"
+#include "support/mysql_test_db.h"
+#include "support/program_run.h"
+
+namespace ao::test {
+namespace {
+
+using std::chrono::seconds;
+
+// An enterprise order carries a position id; this one is the test process's own, so that
+// programs of several builds running at once never meet in the shared Velmor_subjectdb.
+const std::string kPositionId = std::to_string(910000000 + getpid() % 1000000);
+const std::string kEnterpriseUser = "ao_e2e_" + std::to_string(getpid()) + "_ent";
+
+constexpr int kFillerOrders = 245;
+
+void ExecOk(const MysqlDB& db, const std::string& sql, const Params& params = {}) {
+  Result<int64_t> done = db.Exec(sql, params);
+  ASSERT_TRUE(done.ok()) << sql << ": " << done.error();
+}
+
+void LoadDdl(const MysqlDB& db, const std::string& file) {
+  const std::vector<std::string> statements = DdlStatements(AO_SOURCE_DIR, "mysql/" + file);
+  ASSERT_FALSE(statements.empty()) << file;
+  for (const std::string& statement : statements) ExecOk(db, statement);
+}
+
+const char kOrderColumns[] =
+    "INSERT INTO dataexport_order (id, order_code, pay_money, order_money, pay_time, "
+    "order_status, create_time, filter, data_spec, original_price, product_type, pay_way, "
+    "user_phone, user_id, vip_starttime, vip_endtime, vip_type, return_status, refund_status, "
+    "is_backstage_order, company_name, sale_time, commission, procedures_money, order_channel, "
+    "distribution_channel, signing_subject, autoUpdate) VALUES ";
+
+// The orders of the fixture, one per rule of the detail's columns:
+//  A  online, paid, sale record "-", a long user id, a signed contract
+//  B  backstage, two collections (in force and not), member product, enterprise position id,
+//     two sale records, a zero-date service start, a partial refund on an unfinished order
+//  C  backstage without collection or sale record, an unsigned contract, unknown codes
+//  D  neither online nor backstage (2), a member product with an unknown level
+//  E  online, unpaid, amount as text, a product type with a trailing blank
+//  an order without order_code (bad filter) and one changed after the cut-off yield nothing.
+void LoadOrders(const MysqlDB& analysis) {
+  ExecOk(analysis,
+         std::string(kOrderColumns) +
+             "(1001,'E2E-A',9900,12000,'2024-03-01 10:00:00',1,'2024-03-01 09:58:00',"
+             "'{\"originalAmount\": 9900}','全国企业',19900,'数据导出','wx_pc','13800000000',"
+             "'u-e2e-000000000000000001','2024-03-01 00:00:00','2025-03-01 00:00:00',1,0,0,0,"
+             "'Acme 有限公司','2024-03-01 11:00:00',100,50,'web','direct','h01',"
+             "'2024-03-01 10:00:00'),"
+             "(1002,'E2E-B',8000,9000,NULL,0,'2024-01-01 08:00:00',"
+             "'{\"level\": 3, \"recordPayType\": 2}','',0,'Mirelon','transferAccounts',"
+             "'13900000000',?,'0000-00-00 00:00:00','2025-01-01 00:00:00',0,2,2,1,'Beta',"
+             "'2024-01-01 09:00:00',0,0,'sales','','h02','2024-01-06 00:00:00'),"
+             "(1003,'E2E-C',3000,3000,NULL,-3,'2024-02-02 02:02:02','','行业',500,'数据订阅',"
+             "'WX','','',NULL,NULL,7,0,0,1,'Gamma',NULL,0,0,'','','h03','2024-02-03 00:00:00'),"
+             "(1004,'E2E-D',4200,4300,'2024-04-04 04:04:04',1,'2024-04-04 04:00:00',"
+             "'{\"originalAmount\": 5000, \"level\": 9}','',0,'Mirelon-子账号','ali','','',NULL,"
+             "NULL,0,0,0,2,'Delta',NULL,200,0,'','','h01','2024-04-04 04:05:00'),"
+             "(1005,'E2E-E',0,7700,NULL,0,'2024-05-05 05:05:05','{\"originalAmount\": \"7700\"}',"
+             "'X级',0,'Mirelon ','','','',NULL,NULL,3,0,0,0,'Epsilon',NULL,0,0,'','','',"
+             "'2024-05-05 05:05:05'),"
+             "(1006,'',1,1,NULL,0,NULL,'not json','',0,'','','','',NULL,NULL,0,0,0,0,'',NULL,0,0,"
+             "'','','','2024-01-01 00:00:00'),"
+             "(1007,'E2E-LATE',1,1,NULL,0,NULL,'','',0,'','','','',NULL,NULL,0,0,0,0,'',NULL,0,0,"
+             "'','','','2099-01-01 00:00:00')",
+         {kPositionId});
+
+  std::string fillers = kOrderColumns;
+  for (int i = 0; i < kFillerOrders; ++i) {
+    char code[16];
+    std::snprintf(code, sizeof code, "E2E-F%03d", i);
+    fillers += (i ? "," : "") + std::string("(") + std::to_string(2000 + i) + ",'" + code +
+               "',0,100,NULL,0,'2024-06-01 00:00:00','{\"originalAmount\": 100}','',0,'数据导出',"
+               "'','','',NULL,NULL,0,0,0,0,'',NULL,0,0,'','','','2024-06-01 00:00:00')";
+  }
+  ExecOk(analysis, fillers);
+
+  ExecOk(analysis,
+         "INSERT INTO return_money_record (order_code, state, return_time, return_money) VALUES "
+         "('E2E-B',1,'2024-01-05 00:00:00',5000),('E2E-B',2,'2024-01-02 00:00:00',3000)");
+  ExecOk(analysis,
+         "INSERT INTO contract (order_code, contract_code, contract_time, contract_status) VALUES "
+         "('E2E-A','HT-001','2024-03-02 09:00:00',1),('E2E-C','HT-003','2024-05-05 05:05:05',0)");
+}
+
+class CkRebuild : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // DATETIME values are wall-clock times of the process's zone; UTC makes them read plainly.
+    setenv("TZ", "UTC", 1);
+    tzset();
+    analysis_ = new ScratchMysqlDatabase("ao_it_e2e_a");
+    velmor_ = new ScratchMysqlDatabase("ao_it_e2e_v");
+    subject_ = new ScratchMysqlDatabase("ao_it_e2e_s");
+    clickhouse_ = new ScratchClickhouseDatabase("e2e");
+    LoadDdl(analysis_->db(), "analysis_sources.sql");
+    LoadDdl(velmor_->db(), "velmor_sources.sql");
+    LoadDdl(subject_->db(), "subject_sources.sql");
+    MysqlDB fixedSubject;
+    ASSERT_TRUE(fixedSubject.Open(TestMysqlSettings("Velmor_subjectdb")).ok());
+    LoadDdl(fixedSubject, "subject_sources.sql");
+
+    LoadOrders(analysis_->db());
+    ExecOk(velmor_->db(),
+           "INSERT INTO order_sale_record (id, ordercode, state, saler_name, saler_dept) VALUES "
+           "(1,'E2E-A',1,'-','运营部'),(2,'E2E-B',1,'Zhang San','华北'),"
+           "(3,'E2E-B',1,'Li Si','华东'),(4,'E2E-E',-1,'王五','华南')");
+    ExecOk(subject_->db(),
+           "INSERT INTO dwd_f_userbase_baseinfo (userid, l_registedate) "
+           "VALUES ('u-e2e-000000000000000001','2021-02-03 04:05:06')");
+    ExecOk(fixedSubject, "INSERT INTO dwd_f_userbase_id_mapping (userid, position_id) VALUES (?,?)",
+           {kEnterpriseUser, kPositionId});
+    ExecOk(fixedSubject,
+           "INSERT INTO dwd_f_userbase_baseinfo (userid, l_registedate) "
+           "VALUES (?,'2019-07-08 09:10:11')",
+           {kEnterpriseUser});
+
+    target_ =
+        new ClickhouseClient(ClickhouseClient::open(ClickhouseTestSettings(clickhouse_->name())));
+    for (const std::string& statement : DdlStatements(AO_SOURCE_DIR, "clickhouse/targets.sql")) {
+      const Status created = target_->exec(statement);
+      ASSERT_TRUE(created.ok()) << created.error();
+    }
+  }
+
+  static void TearDownTestSuite() {
+    MysqlDB fixedSubject;
+    if (fixedSubject.Open(TestMysqlSettings("Velmor_subjectdb")).ok()) {
+      fixedSubject.Exec("DELETE FROM dwd_f_userbase_id_mapping WHERE userid = ?",
+                        {kEnterpriseUser});
+      fixedSubject.Exec("DELETE FROM dwd_f_userbase_baseinfo WHERE userid = ?", {kEnterpriseUser});
+    }
+    delete target_;
+    delete clickhouse_;
+    delete subject_;
+    delete velmor_;
+    delete analysis_;
+  }
+
+  // Runs `account_order_ck --once` in a fresh folder; its exit status.
+  int RunOnce(const std::string& url) {
+    dir_ = std::make_unique<TempDir>();
+    dir_->write("config.toml", JobConfigText(JobConfig{
+                                   .url = url,
+                                   .analysisDb = analysis_->name(),
+                                   .velmorDb = velmor_->name(),
+                                   .subjectDb = subject_->name(),
+                                   .clickhouseDb = clickhouse_->name(),
+                               }));
+    ProgramRun run(AO_CK_BIN, dir_->path(), {"--once"});
+    const int status = run.waitExit(seconds(120));
+    log_ = readFile(dir_->path() / "logs/job.log");
+    return status;
+  }
+
+  static std::string Query(const std::string& sql) {
+    Result<std::string> reply = target_->query(sql);
+    EXPECT_TRUE(reply.ok()) << sql << ": " << reply.error();
+    return reply.ok() ? *reply : "";
+  }
+
+  // The stored order details with codes of the fixture, one TSV line each, times in UTC.
+  static std::vector<std::string> StoredDetails(const std::string& codeLike) {
+    auto time = [](const char* column) { return "toString(" + std::string(column) + ", 'UTC')"; };
+    const std::string sql =
+        "SELECT order_code, saler_name, saler_dept, company_name, " + time("user_regtime") + ", " +
+        time("create_time") + ", " + time("return_time") + ", " + time("sale_time") + ", " +
+        time("refund_time") +
+        ", original_price, contract_money, commission, procedures_money, receivable_amount, "
+        "total_received, product_type, data_spec, order_status, return_status, refund_status, "
+        "vip_type, user_phone, user_id, " +
+        time("vip_starttime") + ", " + time("vip_endtime") + ", contract_status, contract_code, " +
+        time("contract_time") +
+        ", signing_subject, order_channel, distribution_channel, is_backstage_order, pay_way, id "
+        "FROM dwd_f_order WHERE order_code LIKE '" +
+        codeLike + "' ORDER BY order_code";
+    std::vector<std::string> lines;
+    const std::string reply = Query(sql);
+    for (size_t start = 0, end; start < reply.size(); start = end + 1) {
+      end = reply.find('\n', start);
+      if (end == std::string::npos) end = reply.size();
+      lines.push_back(reply.substr(start, end - start));
+    }
+    return lines;
+  }
+
+  // Where `text` first appears in the log; npos (and a failure) when it does not.
+  size_t LogAt(const std::string& text) const {
+    const size_t at = log_.find(text);
+    EXPECT_NE(at, std::string::npos) << text << " in:\n" << log_;
+    return at;
+  }
+
+  static ScratchMysqlDatabase* analysis_;
+  static ScratchMysqlDatabase* velmor_;
+  static ScratchMysqlDatabase* subject_;
+  static ScratchClickhouseDatabase* clickhouse_;
+  static ClickhouseClient* target_;
+  std::unique_ptr<TempDir> dir_;
+  std::string log_;
+};
+
+ScratchMysqlDatabase* CkRebuild::analysis_ = nullptr;
+ScratchMysqlDatabase* CkRebuild::velmor_ = nullptr;
+ScratchMysqlDatabase* CkRebuild::subject_ = nullptr;
+ScratchClickhouseDatabase* CkRebuild::clickhouse_ = nullptr;
+ClickhouseClient* CkRebuild::target_ = nullptr;
+
+TEST_F(CkRebuild, EveryOrderBecomesItsDetailAndTheRunIsAnnounced) {
+  ASSERT_TRUE(target_->exec("INSERT INTO dwd_f_order (order_code) VALUES ('STALE')").ok());
+  test_support::HttpServer webhook;
+
+  ASSERT_EQ(RunOnce(webhook.url("/send?key=k")), 0) << log_;
+
+  const std::vector<std::string> want = {
+      "E2E-A\t运营\t运营部\tAcme 有限公司\t2021-02-03 04:05:06\t2024-03-01 09:58:00\t"
+      "2024-03-01 10:00:00\t2024-03-01 11:00:00\t\\N\t19900\t9900\t100\t50\t9750\t9900\t数据导出\t"
+      "全国企业\t已完成\t全额回款\t未退款\t续费\t13800000000\tu-e2e-000000000000000001\t"
+      "2024-03-01 00:00:00\t2025-03-01 00:00:00\t已签协议\tHT-001\t2024-03-02 09:00:00\t"
+      "北京Velmor信息技术有限公司\tweb\tdirect\t否\t微信\t0",
+      "E2E-B\tZhang San\t华北\tBeta\t2019-07-08 09:10:11\t2024-01-01 08:00:00\t"
+      "2024-01-05 00:00:00\t2024-01-01 09:00:00\t\\N\t0\t8000\t0\t0\t8000\t8000\tMirelon\t"
+      "Calvetta\t已完成\t部分回款\t部分退款\t续费\t13900000000\t" +
+          kPositionId +
+          "\t\\N\t\\N\t未签协议\t\t\\N\t北京Corvask信息科技股份有限公司\tsales\t\t是\t对公转账\t0",
+      "E2E-C\t\t\tGamma\t\\N\t2024-02-02 02:02:02\t\\N\t\\N\t\\N\t500\t3000\t0\t0\t3000\t0\t"
+      "数据订阅\t行业\t已取消\t未回款\t未退款\t\t\t\t\\N\t\\N\t未签协议\tHT-003\t"
+      "2024-05-05 05:05:05\t\t\t\t是\tWX\t0",
+      "E2E-D\t\t\tDelta\t\\N\t2024-04-04 04:00:00\t\\N\t\\N\t\\N\t0\t4200\t200\t0\t4000\t0\t"
+      "Mirelon-子账号\t\t已完成\t\t未退款\t\t\t\t\\N\t\\N\t未签协议\t\t\\N\t"
+      "北京Velmor信息技术有限公司\t\t\t否\t支付宝\t0",
+      "E2E-E\t王五\t华南\tEpsilon\t\\N\t2024-05-05 05:05:05\t\\N\t\\N\t\\N\t0\t7700\t0\t0\t7700\t"
+      "7700\tMirelon \tX级\t未完成\t未支付\t未退款\t试用\t\t\t\\N\t\\N\t未签协议\t\t\\N\t\t\t\t"
+      "否\t\t0",
+  };
+  EXPECT_EQ(StoredDetails("E2E-_"), want);
+  EXPECT_EQ(Query("SELECT count(), uniqExact(order_code), countIf(comeintime IS NULL OR "
+                  "updatetime IS NULL OR comeintime != updatetime) FROM dwd_f_order"),
+            "250\t250\t0\n")
+      << "every order once, the stale row gone, comeintime = updatetime = insert time";
+  EXPECT_EQ(Query("SELECT count() FROM dwd_f_order WHERE order_code IN ('', 'E2E-LATE')"), "0\n");
+  for (const char* other : {"dwd_f_performance_change", "dwd_f_return", "dwd_f_return_change"}) {
+    EXPECT_EQ(Query(std::string("SELECT count() FROM ") + other), "0\n") << other;
+  }
+
+  const std::vector<test_support::RecordedRequest> requests = webhook.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].body, webhookBody(kCkStartContent));
+  EXPECT_EQ(requests[1].body, webhookBody(kCkEndContent));
+
+  // The run's lines, in the order the run writes them.
+  size_t previous = 0;
+  for (const char* line : {
+           "\"msg\":\"清空成功\",\"数据表\":\"TRUNCATE TABLE `",
+           "\"msg\":\"所有数据表清空完毕\"",
+           "\"msg\":\"配置取值时间范围为空\",\"默认取值截止时间为：\":\"20",
+           "\"msg\":\"dealAllDataAccountOrder\",\"总数是\":251}",
+           "\"msg\":\"dealAllDataAccountOrder 迭代结束\",\"数据总量\":251}",
+           "\"msg\":\"dealAllDataAccountOrder2 over\"",
+           "\"msg\":\"All clickhouse data has been processed and saved successfully.\"",
+           "\"msg\":\"run summary\"",
+           "\"msg\":\"main\",\"once\":\"run succeeded\"",
+       }) {
+    const size_t at = LogAt(line);
+    if (at == std::string::npos) continue;
+    EXPECT_GT(at, previous) << line;
+    previous = at;
+  }
+  LogAt("\"msg\":\"dealAllDataAccountOrder, filter.json.Unmarshal\",\"error\":");
+  LogAt("\"msg\":\"dealAllDataAccountOrderChangeRecord \",\"处理归集后的业绩变更表\":\"处理完毕\"");
+  EXPECT_EQ(log_.find("\"msg\":\"dealAllDataAccountOrder\",\"error\""), std::string::npos)
+      << "no lookup failed";
+}
+
+// A create_time before 1970 cannot be stored and is never changed to fit: that one order is
+// refused, every other is stored, and the run says it had failures.
+TEST_F(CkRebuild, AnOrderTheTargetCannotHoldIsRefusedAndTheRunFails) {
+  ExecOk(analysis_->db(),
+         std::string(kOrderColumns) +
+             "(1008,'E2E-OLD',0,1,NULL,0,'1969-12-31 23:59:59','','',0,'','','','',NULL,NULL,0,"
+             "0,0,0,'',NULL,0,0,'','','','2024-01-01 00:00:00')");
+  test_support::HttpServer webhook;
+
+  EXPECT_EQ(RunOnce(webhook.url("/send")), 1) << log_;
+  ExecOk(analysis_->db(), "DELETE FROM dataexport_order WHERE id = 1008");
+
+  EXPECT_EQ(Query("SELECT count(), countIf(order_code = 'E2E-OLD') FROM dwd_f_order"), "250\t0\n");
+  LogAt("\"order_code\":\"E2E-OLD\"");
+  LogAt("\"msg\":\"Clickhouse data processing finished with failures\"");
+  LogAt("\"msg\":\"main\",\"once\":\"run failed\"");
+  const std::vector<test_support::RecordedRequest> requests = webhook.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].body,
+            webhookBody("Clickhouse 订单回款数据处理结束，但有失败：数据读取失败 0 处，"
+                        "数据表清空失败 0 张，未写入 1 行"));
+}
+
+}  // namespace
+}  // namespace ao::test
