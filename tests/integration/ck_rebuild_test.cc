@@ -13,7 +13,6 @@
 #include "db/mysql_db.h"
 #include "notify/webhook_body.h"
 #include "support/clickhouse_scratch.h"
-#include "support/ddl_file.h"
 #include "support/http_server.h"
 #include "support/job_config.h"
 #include "support/mysql_test_db.h"
@@ -30,17 +29,6 @@ const std::string kPositionId = std::to_string(910000000 + getpid() % 1000000);
 const std::string kEnterpriseUser = "ao_e2e_" + std::to_string(getpid()) + "_ent";
 
 constexpr int kFillerOrders = 245;
-
-void ExecOk(const MysqlDB& db, const std::string& sql, const Params& params = {}) {
-  Result<int64_t> done = db.Exec(sql, params);
-  ASSERT_TRUE(done.ok()) << sql << ": " << done.error();
-}
-
-void LoadDdl(const MysqlDB& db, const std::string& file) {
-  const std::vector<std::string> statements = DdlStatements(AO_SOURCE_DIR, "mysql/" + file);
-  ASSERT_FALSE(statements.empty()) << file;
-  for (const std::string& statement : statements) ExecOk(db, statement);
-}
 
 const char kOrderColumns[] =
     "INSERT INTO dataexport_order (id, order_code, pay_money, order_money, pay_time, "
@@ -111,12 +99,12 @@ class CkRebuild : public ::testing::Test {
     velmor_ = new ScratchMysqlDatabase("ao_it_e2e_v");
     subject_ = new ScratchMysqlDatabase("ao_it_e2e_s");
     clickhouse_ = new ScratchClickhouseDatabase("e2e");
-    LoadDdl(analysis_->db(), "analysis_sources.sql");
-    LoadDdl(velmor_->db(), "velmor_sources.sql");
-    LoadDdl(subject_->db(), "subject_sources.sql");
+    LoadMysqlDdl(analysis_->db(), AO_SOURCE_DIR, "analysis_sources.sql");
+    LoadMysqlDdl(velmor_->db(), AO_SOURCE_DIR, "velmor_sources.sql");
+    LoadMysqlDdl(subject_->db(), AO_SOURCE_DIR, "subject_sources.sql");
     MysqlDB fixedSubject;
     ASSERT_TRUE(fixedSubject.Open(TestMysqlSettings("Velmor_subjectdb")).ok());
-    LoadDdl(fixedSubject, "subject_sources.sql");
+    LoadMysqlDdl(fixedSubject, AO_SOURCE_DIR, "subject_sources.sql");
 
     LoadOrders(analysis_->db());
     ExecOk(velmor_->db(),
@@ -135,10 +123,7 @@ class CkRebuild : public ::testing::Test {
 
     target_ =
         new ClickhouseClient(ClickhouseClient::open(ClickhouseTestSettings(clickhouse_->name())));
-    for (const std::string& statement : DdlStatements(AO_SOURCE_DIR, "clickhouse/targets.sql")) {
-      const Status created = target_->exec(statement);
-      ASSERT_TRUE(created.ok()) << created.error();
-    }
+    LoadClickhouseTargets(*target_, AO_SOURCE_DIR);
   }
 
   static void TearDownTestSuite() {

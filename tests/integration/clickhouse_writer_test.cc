@@ -21,7 +21,6 @@
 #include "run/run_gate.h"
 #include "run/run_state.h"
 #include "support/clickhouse_scratch.h"
-#include "support/ddl_file.h"
 #include "support/http_server.h"
 #include "support/locked_json_log.h"
 #include "targets/batch_drain.h"
@@ -54,14 +53,6 @@ std::string Query(const std::string& sql) {
   Result<std::string> reply = ClickhouseDB.query(sql);
   EXPECT_TRUE(reply.ok()) << sql << ": " << reply.error();
   return reply.ok() ? *reply : "";
-}
-
-// The four tables as sql/clickhouse/targets.sql defines them.
-void LoadTargets(const ClickhouseClient& db) {
-  const std::vector<std::string> statements =
-      test::DdlStatements(AO_SOURCE_DIR, "clickhouse/targets.sql");
-  ASSERT_EQ(statements.size(), 4u);
-  for (const std::string& statement : statements) ExecOk(db, statement);
 }
 
 std::string Code(int i) {
@@ -120,7 +111,8 @@ class ClickhouseWriterTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     scratch_ = new test::ScratchClickhouseDatabase("ck_writer");
-    LoadTargets(ClickhouseClient::open(ClickhouseTestSettings(scratch_->name())));
+    test::LoadClickhouseTargets(ClickhouseClient::open(ClickhouseTestSettings(scratch_->name())),
+                                AO_SOURCE_DIR);
   }
   static void TearDownTestSuite() { delete scratch_; }
 
@@ -328,7 +320,7 @@ TEST_F(ClickhouseWriterTest, TruncationQuotesTheDatabaseAndGoesOnPastAFailure) {
 
   ClickhouseDB = ClickhouseClient::open(ClickhouseTestSettings(name));
   ASSERT_TRUE(ClickhouseDB.isOpen()) << ClickhouseDB.openError();
-  LoadTargets(ClickhouseDB);
+  test::LoadClickhouseTargets(ClickhouseDB, AO_SOURCE_DIR);
   for (const std::string& table : kTables) {
     ExecOk(ClickhouseDB, "INSERT INTO " + table + " (order_code) VALUES ('old')");
   }

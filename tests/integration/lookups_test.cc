@@ -24,12 +24,13 @@
 #include "lookups/return_lookups.h"
 #include "lookups/sale_record_lookups.h"
 #include "lookups/user_lookups.h"
-#include "support/ddl_file.h"
 #include "support/mysql_test_db.h"
 
 namespace ao {
 namespace {
 
+using test::ExecOk;
+using test::LoadMysqlDdl;
 using test::ScratchMysqlDatabase;
 using test::TestMysqlSettings;
 
@@ -39,18 +40,6 @@ const int64_t kMappedToUser = kPositionBase + 1;
 const int64_t kMappedToNobody = kPositionBase + 2;
 const int64_t kUnmapped = kPositionBase + 3;
 const std::string kUserPrefix = "ao_it_lk_" + std::to_string(getpid()) + "_";
-
-void ExecOk(const MysqlDB& db, const std::string& sql, const Params& params = {}) {
-  Result<int64_t> done = db.Exec(sql, params);
-  ASSERT_TRUE(done.ok()) << sql << ": " << done.error();
-}
-
-// Runs the statements of a DDL file from sql/mysql.
-void LoadDdl(const MysqlDB& db, const std::string& file) {
-  const std::vector<std::string> statements = test::DdlStatements(AO_SOURCE_DIR, "mysql/" + file);
-  ASSERT_FALSE(statements.empty()) << file;
-  for (const std::string& statement : statements) ExecOk(db, statement);
-}
 
 // "error", "not found" or "id N": what a lookup answered, in one comparable text.
 template <class Record>
@@ -139,10 +128,10 @@ class Lookups : public ::testing::Test {
     analysis_ = new ScratchMysqlDatabase("ao_it_lk_a");
     velmor_ = new ScratchMysqlDatabase("ao_it_lk_v");
     subject_ = new ScratchMysqlDatabase("ao_it_lk_s");
-    LoadDdl(analysis_->db(), "analysis_sources.sql");
-    LoadDdl(analysis_->db(), "analysis_targets.sql");
-    LoadDdl(velmor_->db(), "velmor_sources.sql");
-    LoadDdl(subject_->db(), "subject_sources.sql");
+    LoadMysqlDdl(analysis_->db(), AO_SOURCE_DIR, "analysis_sources.sql");
+    LoadMysqlDdl(analysis_->db(), AO_SOURCE_DIR, "analysis_targets.sql");
+    LoadMysqlDdl(velmor_->db(), AO_SOURCE_DIR, "velmor_sources.sql");
+    LoadMysqlDdl(subject_->db(), AO_SOURCE_DIR, "subject_sources.sql");
     for (auto [handle, scratch] : {std::pair{&AnalysisDB, analysis_}, std::pair{&VelmorDB, velmor_},
                                    std::pair{&VelmorSubjectDB, subject_}}) {
       Status opened = handle->Open(TestMysqlSettings(scratch->name()));
@@ -178,7 +167,7 @@ class Lookups : public ::testing::Test {
     // existed lacks them, and creating them again is harmless.
     MysqlDB fixedSubject;
     ASSERT_TRUE(fixedSubject.Open(TestMysqlSettings("Velmor_subjectdb")).ok());
-    LoadDdl(fixedSubject, "subject_sources.sql");
+    LoadMysqlDdl(fixedSubject, AO_SOURCE_DIR, "subject_sources.sql");
     const MysqlDB& server = subject_->server();
     ExecOk(server,
            "INSERT INTO Velmor_subjectdb.dwd_f_userbase_id_mapping (userid, position_id) "

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "pipelines/order_detail_pipeline.h"
 #include "run/run_state.h"
 #include "support/captured_json_log.h"
 #include "support/mysql_test_db.h"
@@ -49,20 +50,7 @@ using testing::CapturedJsonLog;
 constexpr char kEndTime[] = "2024-06-01 12:00:00";
 
 // The order pipeline's texts (concurrent mode).
-ScanTexts orderTexts() {
-  ScanTexts texts;
-  texts.message = "dealAllDataAccountOrder";
-  texts.countKey = "总数是";
-  texts.pageMessage = "dealAllDataAccountOrder ";
-  texts.pageKey = "current page";
-  texts.endMessage = "dealAllDataAccountOrder 迭代结束";
-  texts.endKey = "数据总量";
-  texts.rowFailure = "dealAllDataAccountOrder,ScanRows err ";
-  texts.pageFailure = "dealAllDataAccountOrder, Rows Error";
-  texts.panicMessage = "dealAllDataAccountOrder2 Panic recovered";
-  texts.closing = "dealAllDataAccountOrder2 over";
-  return texts;
-}
+ScanTexts orderTexts() { return orderScanSpec().texts; }
 
 const char kRefunds[] = "allDataRefundRecordForAccountOrderChange";
 

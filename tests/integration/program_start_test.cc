@@ -6,7 +6,6 @@
 
 #include "notify/webhook_body.h"
 #include "support/clickhouse_scratch.h"
-#include "support/ddl_file.h"
 #include "support/http_server.h"
 #include "support/job_config.h"
 #include "support/program_run.h"
@@ -27,15 +26,6 @@ const Program kPrograms[] = {
     {AO_CK_BIN, kCkStartContent},
     {AO_MYSQL_BIN, kMysqlStartContent},
 };
-
-// The four detail tables in the ClickHouse database `name`.
-void LoadClickhouseTargets(const std::string& name) {
-  const ClickhouseClient db = ClickhouseClient::open(ClickhouseTestSettings(name));
-  for (const std::string& statement : DdlStatements(AO_SOURCE_DIR, "clickhouse/targets.sql")) {
-    const Status created = db.exec(statement);
-    ASSERT_TRUE(created.ok()) << created.error();
-  }
-}
 
 class ProgramTest : public ::testing::TestWithParam<Program> {};
 
@@ -68,7 +58,10 @@ TEST_P(ProgramTest, UnknownArgumentsAreRefusedBeforeStartUp) {
 TEST_P(ProgramTest, EveryTickSendsTheStartMessageAndLogsTheRun) {
   const bool clickhouse = GetParam().path.ends_with("_ck");
   ScratchClickhouseDatabase target("program_start");
-  if (clickhouse) LoadClickhouseTargets(target.name());
+  if (clickhouse) {
+    LoadClickhouseTargets(ClickhouseClient::open(ClickhouseTestSettings(target.name())),
+                          AO_SOURCE_DIR);
+  }
   test_support::HttpServer webhook;
   TempDir dir;
   dir.write("conf/config.toml",

@@ -1,8 +1,10 @@
 #pragma once
 // For the ClickHouse integration tests: the handle's settings for the local test server, a
-// database of the test program's own, and loopback ports that refuse or never answer.
+// database of the test program's own, the detail tables, and loopback ports that refuse or
+// never answer.
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,8 +12,10 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/clickhouse_client.h"
+#include "support/ddl_file.h"
 #include "support/servers.h"
 
 namespace ao::test {
@@ -73,5 +77,16 @@ class LoopbackPort {
   int fd_ = -1;
   int port_ = 0;
 };
+
+// Creates the four detail tables of sql/clickhouse/targets.sql (source tree `root`) in the
+// database of `db`.
+inline void LoadClickhouseTargets(const ClickhouseClient& db, const std::string& root) {
+  const std::vector<std::string> statements = DdlStatements(root, "clickhouse/targets.sql");
+  ASSERT_EQ(statements.size(), 4u);
+  for (const std::string& statement : statements) {
+    const Status created = db.exec(statement);
+    ASSERT_TRUE(created.ok()) << created.error();
+  }
+}
 
 }  // namespace ao::test

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "db/mysql_db.h"
+#include "support/ddl_file.h"
 #include "support/servers.h"
 
 namespace ao::test {
@@ -48,5 +50,18 @@ class ScratchMysqlDatabase {
   MysqlDB server_;
   MysqlDB db_;
 };
+
+// Runs `sql` on `db`; a failure fails the test.
+inline void ExecOk(const MysqlDB& db, const std::string& sql, const Params& params = {}) {
+  const Result<int64_t> done = db.Exec(sql, params);
+  ASSERT_TRUE(done.ok()) << sql << ": " << done.error();
+}
+
+// Runs the statements of sql/mysql/<file> of the source tree `root` on `db`.
+inline void LoadMysqlDdl(const MysqlDB& db, const std::string& root, const std::string& file) {
+  const std::vector<std::string> statements = DdlStatements(root, "mysql/" + file);
+  ASSERT_FALSE(statements.empty()) << file;
+  for (const std::string& statement : statements) ExecOk(db, statement);
+}
 
 }  // namespace ao::test
