@@ -1,0 +1,54 @@
+#include "bench/sample_data.h"
+
+#include "bench/sample_random.h"
+
+namespace ao {
+namespace {
+
+// Customer choices draw from a stream apart from the orders' own.
+constexpr uint64_t kCustomerStream = 1ull << 61;
+
+}  // namespace
+
+void SampleRows::clear() {
+  orders.clear();
+  saleRecords.clear();
+  returns.clear();
+  refunds.clear();
+  contracts.clear();
+  weixinPays.clear();
+  aliPays.clear();
+  users.clear();
+  idMappings.clear();
+}
+
+SampleUser SampleGenerator::ChooseCustomer(uint64_t roll, SampleRows& rows) {
+  // About one order in four comes from a customer of the last few orders.
+  if (recentCount_ > 0 && roll % 100 < 25) {
+    return MakeSampleUser(seed_, recent_[(roll / 100) % recentCount_]);
+  }
+  const int64_t key = customersMade_++;
+  SampleUser user = MakeSampleUser(seed_, key);
+  if (user.hasBaseinfo) rows.users.push_back(BaseinfoOf(user, ++ids_.baseinfo));
+  if (user.enterprise && user.hasMapping) {
+    rows.idMappings.push_back(
+        DwdFUserbaseIdMapping{++ids_.idMapping, user.userid, user.positionID});
+  }
+  if (recentCount_ < kRecentCustomers) {
+    recent_[recentCount_++] = key;
+  } else {
+    recent_[static_cast<size_t>(key) % kRecentCustomers] = key;
+  }
+  return user;
+}
+
+void SampleGenerator::Generate(int64_t count, SampleRows& rows) {
+  for (int64_t k = 0; k < count; ++k) {
+    const int64_t index = ordersMade_++;
+    SampleRandom choice(seed_, kCustomerStream + static_cast<uint64_t>(index));
+    const SampleUser user = ChooseCustomer(choice.Next(), rows);
+    MakeSampleOrder(seed_, index, user, ids_, rows);
+  }
+}
+
+}  // namespace ao
