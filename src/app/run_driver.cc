@@ -37,6 +37,20 @@ std::string localTimeText(std::chrono::system_clock::time_point now) {
   return text;
 }
 
+// The run's steps before its tasks: the cut-off time, the start message, emptying the targets
+// (`truncate`: none when null), the log line of the cut-off and the new queues and tally.
+void prepareRun(std::string_view startContent, int (*truncate)()) {
+  const std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+  // Not std::time(): it reads a coarse clock that can lag the tick that started the run.
+  endTime = localTimeText(std::chrono::system_clock::now());
+  announce(GF.Cron.Url, startContent);
+  const int failedTruncations = truncate != nullptr ? truncate() : 0;
+  log::Info("配置取值时间范围为空", log::String("默认取值截止时间为：", endTime));
+  createQueues();
+  runTally->failedTruncations = failedTruncations;
+  runTally->started = started;
+}
+
 // Starts the writer and the four producers, in this order, and returns. A task that gets no
 // thread runs here instead; the writer then runs last, once the producers are going, since
 // it waits for their queues to close.
@@ -62,23 +76,14 @@ void startRunTasks(RunTicket run, void (*writer)(RunTicket)) {
 void dealDataForClickhouse(RunTicket run) {
   // The previous run has ended (its writer finished its ticket); reap its threads.
   runTasks.joinAll();
-  const std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
-  // Not std::time(): it reads a coarse clock that can lag the tick that started the run.
-  endTime = localTimeText(std::chrono::system_clock::now());
-  announce(GF.Cron.Url, kCkStartContent);
-  const int failedTruncations = truncateClickhouse();
-  log::Info("配置取值时间范围为空", log::String("默认取值截止时间为：", endTime));
-  createQueues();
-  runTally->failedTruncations = failedTruncations;
-  runTally->started = started;
+  prepareRun(kCkStartContent, truncateClickhouse);
   startRunTasks(std::move(run), saveDataClickhouse);
 }
 
 void dealData(RunTicket run) {
-  endTime = localTimeText(std::chrono::system_clock::now());
-  announce(GF.Cron.Url, kMysqlStartContent);
-  log::Info("配置取值时间范围为空", log::String("默认取值截止时间为：", endTime));
-  createQueues();
+  // No writer for the MySQL tables yet: without one the producers would fill their queues
+  // and wait for ever, so the run ends here.
+  prepareRun(kMysqlStartContent, nullptr);
   run.finish();
 }
 
