@@ -298,5 +298,23 @@ TEST_F(CkRebuild, AnOrderTheTargetCannotHoldIsRefusedAndTheRunFails) {
                         "数据表清空失败 0 张，未写入 1 行"));
 }
 
+// A lookup that fails is logged and leaves its columns empty; the order is still stored.
+TEST_F(CkRebuild, AFailedLookupIsLoggedAndTheOrderGoesOn) {
+  ExecOk(analysis_->db(), "RENAME TABLE contract TO contract_away");
+  const int status = RunOnce("");
+  ExecOk(analysis_->db(), "RENAME TABLE contract_away TO contract");
+
+  EXPECT_EQ(status, 0) << log_;
+  EXPECT_EQ(Query("SELECT count(), countIf(contract_status = '未签协议' AND contract_code = '' AND "
+                  "contract_time IS NULL) FROM dwd_f_order"),
+            "250\t250\n");
+  size_t failures = 0;
+  const std::string failure = "\"msg\":\"dealAllDataAccountOrder\",\"error\":";
+  for (size_t at = log_.find(failure); at != std::string::npos; at = log_.find(failure, at + 1)) {
+    ++failures;
+  }
+  EXPECT_EQ(failures, 250u) << "one line per order";
+}
+
 }  // namespace
 }  // namespace ao::test
