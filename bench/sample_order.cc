@@ -126,7 +126,7 @@ class OrderMaker {
     order_.IsBackstageOrder = kind_ == Kind::kOnline ? 0 : kind_ == Kind::kBackstage ? 1 : 2;
   }
 
-  // Product type, specification and price; a backstage order may buy several at once.
+  // Product type, data spec and price; a backstage order may buy several at once.
   void Product() {
     const size_t product = rng_.Weighted({28, 8, 7, 22, 14, 12, 9});
     int64_t price = 0;
