@@ -17,10 +17,10 @@
 #include <string_view>
 #include <vector>
 
+#include "app/init_mysql.h"
 #include "app/startup.h"
 #include "bench/sample_data.h"
 #include "config/config.h"
-#include "db/init_mysql.h"
 
 namespace ao {
 namespace {
@@ -34,14 +34,14 @@ struct LoadOptions {
   uint64_t seed = 1;
 };
 
-[[noreturn]] void Fail(const std::string& message) {
+[[noreturn]] void fail(const std::string& message) {
   std::fflush(stdout);
   std::fprintf(stderr, "ao_load_sample: %s\n", message.c_str());
   std::exit(1);
 }
 
 // A whole non-negative decimal number, or nothing.
-bool ParseCount(const char* text, uint64_t& value) {
+bool parseCount(const char* text, uint64_t& value) {
   if (text == nullptr || *text < '0' || *text > '9') return false;
   errno = 0;
   char* end = nullptr;
@@ -49,23 +49,23 @@ bool ParseCount(const char* text, uint64_t& value) {
   return errno == 0 && *end == '\0';
 }
 
-LoadOptions ParseOptions(int argc, char** argv) {
+LoadOptions parseOptions(int argc, char** argv) {
   LoadOptions options;
   for (int k = 1; k < argc; ++k) {
     const std::string_view name = argv[k];
     if (name != "--orders" && name != "--seed") {
-      Fail("unknown argument \"" + std::string(name) + "\"\n" + kUsage);
+      fail("unknown argument \"" + std::string(name) + "\"\n" + kUsage);
     }
     uint64_t value = 0;
     const char* text = k + 1 < argc ? argv[++k] : nullptr;
-    if (!ParseCount(text, value)) {
-      Fail(std::string(name) + " needs a whole number, got \"" + (text ? text : "") + "\"\n" +
+    if (!parseCount(text, value)) {
+      fail(std::string(name) + " needs a whole number, got \"" + (text ? text : "") + "\"\n" +
            kUsage);
     }
     if (name == "--seed") {
       options.seed = value;
     } else if (value > static_cast<uint64_t>(INT64_MAX / 2)) {
-      Fail("--orders " + std::to_string(value) + " is too many");
+      fail("--orders " + std::to_string(value) + " is too many");
     } else {
       options.orders = static_cast<int64_t>(value);
     }
@@ -96,19 +96,19 @@ class Loader {
             {&VelmorSubjectDB, GF.Mysql.Dbname3, DwdFUserbaseIdMapping::TableName()},
         } {}
 
-  void Empty() {
+  void empty() {
     for (const SampleTable& table : tables_) {
-      Result<int64_t> done = table.db->Exec("TRUNCATE TABLE " + QuoteIdentifier(table.name));
-      if (!done.ok()) Fail("cannot empty " + Where(table) + ": " + done.error());
+      Result<int64_t> done = table.db->exec("TRUNCATE TABLE " + quoteIdentifier(table.name));
+      if (!done.ok()) fail("cannot empty " + where(table) + ": " + done.error());
     }
   }
 
-  void Fill(const LoadOptions& options) {
+  void fill(const LoadOptions& options) {
     SampleGenerator generator(options.seed);
     SampleRows rows;
     while (generator.ordersMade() < options.orders) {
       rows.clear();
-      generator.Generate(std::min(kOrdersPerChunk, options.orders - generator.ordersMade()), rows);
+      generator.generate(std::min(kOrdersPerChunk, options.orders - generator.ordersMade()), rows);
       Write(rows.orders);
       Write(rows.saleRecords);
       Write(rows.returns);
@@ -121,15 +121,15 @@ class Loader {
     }
   }
 
-  void Report() const {
+  void report() const {
     for (const SampleTable& table : tables_) {
-      std::printf("%-45s %10lld rows\n", Where(table).c_str(), static_cast<long long>(table.rows));
+      std::printf("%-45s %10lld rows\n", where(table).c_str(), static_cast<long long>(table.rows));
     }
     std::fflush(stdout);
   }
 
  private:
-  static std::string Where(const SampleTable& table) { return table.database + "." + table.name; }
+  static std::string where(const SampleTable& table) { return table.database + "." + table.name; }
 
   template <class Record>
   void Write(const std::vector<Record>& records) {
@@ -140,8 +140,8 @@ class Loader {
     const std::span<const Record> all(records);
     for (size_t at = 0; at < all.size(); at += kRowsPerInsert) {
       const auto batch = all.subspan(at, std::min(kRowsPerInsert, all.size() - at));
-      Result<int64_t> done = table->db->Insert<Record>(table->name, batch);
-      if (!done.ok()) Fail("cannot insert into " + Where(*table) + ": " + done.error());
+      Result<int64_t> done = table->db->insert<Record>(table->name, batch);
+      if (!done.ok()) fail("cannot insert into " + where(*table) + ": " + done.error());
       table->rows += static_cast<int64_t>(batch.size());
     }
   }
@@ -149,8 +149,8 @@ class Loader {
   std::vector<SampleTable> tables_;
 };
 
-int Main(int argc, char** argv) {
-  const LoadOptions options = ParseOptions(argc, argv);
+int runLoader(int argc, char** argv) {
+  const LoadOptions options = parseOptions(argc, argv);
   startConfig();
   InitLog();
   InitMysql();
@@ -161,8 +161,8 @@ int Main(int argc, char** argv) {
                  {VelmorDB, GF.Mysql.Dbname2},
                  {VelmorSubjectDB, GF.Mysql.Dbname3}};
   for (const auto& handle : handles) {
-    if (!handle.db.IsOpen()) {
-      Fail("cannot open MySQL database \"" + handle.name + "\": " + handle.db.OpenError());
+    if (!handle.db.isOpen()) {
+      fail("cannot open MySQL database \"" + handle.name + "\": " + handle.db.openError());
     }
   }
   if (GF.Mysql.Dbname3 != "Velmor_subjectdb") {
@@ -172,15 +172,15 @@ int Main(int argc, char** argv) {
                  GF.Mysql.Dbname3.c_str());
   }
   Loader loader;
-  loader.Empty();
-  loader.Fill(options);
+  loader.empty();
+  loader.fill(options);
   std::printf("sample of %lld orders (seed %llu):\n", static_cast<long long>(options.orders),
               static_cast<unsigned long long>(options.seed));
-  loader.Report();
+  loader.report();
   return 0;
 }
 
 }  // namespace
 }  // namespace ao
 
-int main(int argc, char** argv) { return ao::Main(argc, argv); }
+int main(int argc, char** argv) { return ao::runLoader(argc, argv); }

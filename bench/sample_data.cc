@@ -22,14 +22,14 @@ void SampleRows::clear() {
   idMappings.clear();
 }
 
-SampleUser SampleGenerator::ChooseCustomer(uint64_t roll, SampleRows& rows) {
+SampleUser SampleGenerator::chooseCustomer(uint64_t roll, SampleRows& rows) {
   // About one order in four comes from a customer of the last few orders.
   if (recentCount_ > 0 && roll % 100 < 25) {
-    return MakeSampleUser(seed_, recent_[(roll / 100) % recentCount_]);
+    return makeSampleUser(seed_, recent_[(roll / 100) % recentCount_]);
   }
   const int64_t key = customersMade_++;
-  SampleUser user = MakeSampleUser(seed_, key);
-  if (user.hasBaseinfo) rows.users.push_back(BaseinfoOf(user, ++ids_.baseinfo));
+  SampleUser user = makeSampleUser(seed_, key);
+  if (user.hasBaseinfo) rows.users.push_back(baseinfoOf(user, ++ids_.baseinfo));
   if (user.enterprise && user.hasMapping) {
     rows.idMappings.push_back(
         DwdFUserbaseIdMapping{++ids_.idMapping, user.userid, user.positionID});
@@ -42,12 +42,12 @@ SampleUser SampleGenerator::ChooseCustomer(uint64_t roll, SampleRows& rows) {
   return user;
 }
 
-void SampleGenerator::Generate(int64_t count, SampleRows& rows) {
+void SampleGenerator::generate(int64_t count, SampleRows& rows) {
   for (int64_t k = 0; k < count; ++k) {
     const int64_t index = ordersMade_++;
     SampleRandom choice(seed_, kCustomerStream + static_cast<uint64_t>(index));
-    const SampleUser user = ChooseCustomer(choice.Next(), rows);
-    MakeSampleOrder(seed_, index, user, ids_, rows);
+    const SampleUser user = chooseCustomer(choice.next(), rows);
+    makeSampleOrder(seed_, index, user, ids_, rows);
   }
 }
 

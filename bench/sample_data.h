@@ -15,21 +15,21 @@
 namespace ao {
 
 // Makes orders one after the other. Each order draws from its own random stream (the seed and
-// its number), and ids count on across calls, so Generate(300) and Generate(100) three times
+// its number), and ids count on across calls, so generate(300) and generate(100) three times
 // give the same rows.
 class SampleGenerator {
  public:
   explicit SampleGenerator(uint64_t seed) : seed_(seed) {}
 
   // Appends the next `count` orders and the rows that belong to them.
-  void Generate(int64_t count, SampleRows& rows);
+  void generate(int64_t count, SampleRows& rows);
 
   int64_t ordersMade() const { return ordersMade_; }
 
  private:
   // The customer of the next order: a new one, or one of the last few seen again. A new one
   // gets its user rows.
-  SampleUser ChooseCustomer(uint64_t roll, SampleRows& rows);
+  SampleUser chooseCustomer(uint64_t roll, SampleRows& rows);
 
   static constexpr size_t kRecentCustomers = 64;
 

@@ -46,15 +46,15 @@ std::string Format(const char* format, long long a, long long b = 0) {
   return text;
 }
 
-bool IsWeixin(const std::string& payWay) { return payWay.rfind("wx", 0) == 0; }
-bool IsAli(const std::string& payWay) { return payWay.rfind("ali", 0) == 0; }
+bool isWeixin(const std::string& payWay) { return payWay.rfind("wx", 0) == 0; }
+bool isAli(const std::string& payWay) { return payWay.rfind("ali", 0) == 0; }
 
-int64_t RoundFen(int64_t fen) { return fen / 100 * 100; }
+int64_t roundFen(int64_t fen) { return fen / 100 * 100; }
 
 // A share of an amount in whole yuan, or to the fen when the amount is too small for that.
-int64_t Share(int64_t amount, int64_t percent) {
+int64_t share(int64_t amount, int64_t percent) {
   const int64_t share = amount * percent / 100;
-  return share >= 100 ? RoundFen(share) : share;
+  return share >= 100 ? roundFen(share) : share;
 }
 
 enum class Kind { kOnline, kBackstage, kOther };
@@ -68,209 +68,209 @@ class OrderMaker {
         ids_(ids),
         rows_(rows) {}
 
-  void Make() {
-    Header();
-    Product();
+  void make() {
+    header();
+    product();
     switch (kind_) {
       case Kind::kOnline:
-        Online();
+        online();
         break;
       case Kind::kBackstage:
         Backstage();
         break;
       case Kind::kOther:
-        Other();
+        other();
         break;
     }
     Payment();
-    Collections();
-    Refunds();
-    ServicePeriod();
-    Filter();
-    SaleRecords();
-    ContractRow();
-    order_.AutoUpdate = PlusSeconds(latest_, rng_.Between(kMinute, 2 * kDay));
+    collections();
+    refunds();
+    servicePeriod();
+    filter();
+    saleRecords();
+    contractRow();
+    order_.AutoUpdate = plusSeconds(latest_, rng_.between(kMinute, 2 * kDay));
     order_.LastUpdateTime = latest_;
     rows_.orders.push_back(std::move(order_));
   }
 
  private:
-  void Touch(const OptInstant& at) {
+  void touch(const OptInstant& at) {
     if (at && *at > latest_) latest_ = *at;
   }
 
-  bool Paid() const { return order_.OrderStatus == 1; }
+  bool paid() const { return order_.OrderStatus == 1; }
 
-  void Header() {
-    const Instant created = PlusSeconds(SampleDate(2023, 1, 1), rng_.Between(0, kSampleSpan - 1));
+  void header() {
+    const Instant created = plusSeconds(sampleDate(2023, 1, 1), rng_.between(0, kSampleSpan - 1));
     latest_ = created;
     order_.ID = index_ + 1;
-    order_.OrderCode = "AO" + SampleTimeText(created, true).substr(0, 8) +
+    order_.OrderCode = "AO" + sampleTimeText(created, true).substr(0, 8) +
                        Format("%08lld", static_cast<long long>(index_ + 1));
     order_.CreateTime = created;
     order_.UserID = user_.orderUserID;
     order_.UserPhone = user_.phone;
     order_.UserNickname = user_.nickname;
-    if (rng_.Percent(50)) order_.UserMail = user_.email;
+    if (rng_.percent(50)) order_.UserMail = user_.email;
     order_.CompanyName = user_.companyName;
-    if (!user_.companyName.empty() && rng_.Percent(60)) {
+    if (!user_.companyName.empty() && rng_.percent(60)) {
       order_.ApplybillStatus = 1;
       order_.ApplybillType = 2;
       order_.ApplybillCompany = user_.companyName;
       order_.ApplybillTaxnum =
-          Format("91110108%010lld", static_cast<long long>(rng_.Between(0, 9'999'999'999)));
+          Format("91110108%010lld", static_cast<long long>(rng_.between(0, 9'999'999'999)));
     }
-    order_.SigningSubject = rng_.Weighted({65, 35}) == 0 ? "h01" : "h02";
-    const size_t kind = rng_.Weighted({70, 25, 5});
+    order_.SigningSubject = rng_.weighted({65, 35}) == 0 ? "h01" : "h02";
+    const size_t kind = rng_.weighted({70, 25, 5});
     kind_ = kind == 0 ? Kind::kOnline : kind == 1 ? Kind::kBackstage : Kind::kOther;
     order_.IsBackstageOrder = kind_ == Kind::kOnline ? 0 : kind_ == Kind::kBackstage ? 1 : 2;
   }
 
   // Product type, data spec and price; a backstage order may buy several at once.
-  void Product() {
-    const size_t product = rng_.Weighted({28, 8, 7, 22, 14, 12, 9});
+  void product() {
+    const size_t product = rng_.weighted({28, 8, 7, 22, 14, 12, 9});
     int64_t price = 0;
-    int64_t count = kind_ == Kind::kOnline ? 1 : rng_.Between(1, 3);
+    int64_t count = kind_ == Kind::kOnline ? 1 : rng_.between(1, 3);
     if (product < 3) {
       member_ = true;
       order_.ProductType = kMemberProducts[product];
-      level_ = rng_.Between(1, 7);
+      level_ = rng_.between(1, 7);
       // Only the membership itself can be tried out.
-      payType_ = static_cast<int64_t>(rng_.Weighted({55, 25, 12, product == 0 ? 8 : 0})) + 1;
+      payType_ = static_cast<int64_t>(rng_.weighted({55, 25, 12, product == 0 ? 8 : 0})) + 1;
       order_.VipType = payType_ - 1;
       if (product == 0) {
         price = payType_ == 4 ? 990 : kLevelPrices[level_];
       } else if (product == 1) {
-        count = rng_.Between(1, 5);
+        count = rng_.between(1, 5);
         price = 49'900;
       } else {
         price = 29'900;
       }
       order_.DataSpec = product == 0 ? "会员" : product == 1 ? "子账号" : "补充包";
     } else {
-      order_.VipType = rng_.Percent(90) ? 0 : 1;
+      order_.VipType = rng_.percent(90) ? 0 : 1;
       if (product == 3) {
         order_.ProductType = "数据导出";
-        order_.DataCount = rng_.Between(1, 50) * 1000;
+        order_.DataCount = rng_.between(1, 50) * 1000;
         price = order_.DataCount * 5;
         order_.DataSpec = Format("%lld条", static_cast<long long>(order_.DataCount));
       } else if (product == 4) {
         order_.ProductType = "数据报告";
-        const size_t which = rng_.Weighted({1, 1, 1});
+        const size_t which = rng_.weighted({1, 1, 1});
         const int64_t prices[] = {199'900, 499'900, 999'900};
         const char* const specs[] = {"行业报告", "专题报告", "竞品分析报告"};
         price = prices[which];
         order_.DataSpec = specs[which];
       } else if (product == 5) {
         order_.ProductType = "Fenwold";
-        const size_t which = rng_.Weighted({1, 1, 1, 1});
+        const size_t which = rng_.weighted({1, 1, 1, 1});
         const int64_t prices[] = {300'000, 800'000, 1'500'000, 3'600'000};
         const char* const specs[] = {"月度版", "季度版", "半年版", "年度版"};
         price = prices[which];
         order_.DataSpec = specs[which];
       } else {
         order_.ProductType = "定制数据";
-        price = rng_.Between(50, 1000) * 10'000;
+        price = rng_.between(50, 1000) * 10'000;
         order_.DataSpec = "定制";
       }
     }
     order_.BuyCount = count;
     order_.OriginalPrice = price * count;
     const int64_t discount =
-        rng_.Percent(25) ? Share(order_.OriginalPrice, rng_.Between(5, 20)) : 0;
+        rng_.percent(25) ? share(order_.OriginalPrice, rng_.between(5, 20)) : 0;
     order_.DiscountPrice = discount;
-    if (discount > 0) order_.DisWord = rng_.Percent(50) ? "NEWYEAR" : "VIP-RENEW";
+    if (discount > 0) order_.DisWord = rng_.percent(50) ? "NEWYEAR" : "VIP-RENEW";
     order_.PayMoney = order_.OriginalPrice - discount;
     order_.OrderMoney = order_.PayMoney;
   }
 
-  void Online() {
+  void online() {
     const int64_t statuses[] = {1, 0, -2, -1};
-    order_.OrderStatus = statuses[rng_.Weighted({80, 12, 5, 3})];
+    order_.OrderStatus = statuses[rng_.weighted({80, 12, 5, 3})];
     const char* const payWays[] = {"wx", "wx_pc", "ali", "ali_app", "transferAccounts"};
     order_.PayWay =
-        payWays[Paid() ? rng_.Weighted({30, 18, 24, 16, 12}) : rng_.Weighted({30, 18, 24, 16, 0})];
+        payWays[paid() ? rng_.weighted({30, 18, 24, 16, 12}) : rng_.weighted({30, 18, 24, 16, 0})];
     const char* const channels[] = {"官网", "小程序", "App"};
-    order_.OrderChannel = channels[rng_.Weighted({50, 25, 25})];
-    order_.DistributionChannel = rng_.Percent(85) ? "直销" : "渠道";
+    order_.OrderChannel = channels[rng_.weighted({50, 25, 25})];
+    order_.DistributionChannel = rng_.percent(85) ? "直销" : "渠道";
     const Instant created = *order_.CreateTime;
     const bool transfer = order_.PayWay == "transferAccounts";
     if (!transfer) {
-      order_.OutTradeNo = "P" + SampleTimeText(created, true) +
+      order_.OutTradeNo = "P" + sampleTimeText(created, true) +
                           Format("%08lld", static_cast<long long>(index_ + 1));
-      order_.PrepayTime = PlusSeconds(created, rng_.Between(20, 2 * kMinute));
-      if (IsWeixin(order_.PayWay)) {
+      order_.PrepayTime = plusSeconds(created, rng_.between(20, 2 * kMinute));
+      if (isWeixin(order_.PayWay)) {
         order_.UserOpenid = user_.openid;
-        order_.PrepayId = Format("wx%016llx%014llx", static_cast<long long>(rng_.Next() >> 1),
-                                 static_cast<long long>(rng_.Next() >> 8));
+        order_.PrepayId = Format("wx%016llx%014llx", static_cast<long long>(rng_.next() >> 1),
+                                 static_cast<long long>(rng_.next() >> 8));
         if (order_.PayWay == "wx_pc") {
           order_.CodeUrl = Format("weixin://wxpay/bizpayurl?pr=%07llx",
-                                  static_cast<long long>(rng_.Next() & 0xFFFFFFF));
+                                  static_cast<long long>(rng_.next() & 0xFFFFFFF));
         }
       }
-      Touch(order_.PrepayTime);
+      touch(order_.PrepayTime);
     }
-    if (Paid()) {
+    if (paid()) {
       // A bank transfer is confirmed days later; the online channels within minutes.
-      order_.PayTime = transfer ? PlusSeconds(created, rng_.Between(kDay, 3 * kDay))
-                                : PlusSeconds(created, rng_.Between(30, 40 * kMinute));
+      order_.PayTime = transfer ? plusSeconds(created, rng_.between(kDay, 3 * kDay))
+                                : plusSeconds(created, rng_.between(30, 40 * kMinute));
       returnAt_ = order_.PayTime;
-      if (rng_.Percent(60)) order_.SaleTime = order_.PayTime;
+      if (rng_.percent(60)) order_.SaleTime = order_.PayTime;
       if (!transfer) order_.ProceduresMoney = order_.PayMoney * 6 / 1000;
       if (!member_) {
         order_.ServiceStatus = 1;
-        order_.ServiceTime = PlusSeconds(*order_.PayTime, rng_.Between(kHour, 2 * kDay));
+        order_.ServiceTime = plusSeconds(*order_.PayTime, rng_.between(kHour, 2 * kDay));
       }
     } else if (order_.OrderStatus == -1) {
       order_.DelStatus = 1;
-      order_.DelTime = PlusSeconds(created, rng_.Between(kDay, 20 * kDay));
+      order_.DelTime = plusSeconds(created, rng_.between(kDay, 20 * kDay));
     }
-    Touch(order_.PayTime);
-    Touch(order_.ServiceTime);
-    Touch(order_.DelTime);
+    touch(order_.PayTime);
+    touch(order_.ServiceTime);
+    touch(order_.DelTime);
   }
 
   void Backstage() {
-    order_.OrderStatus = rng_.Weighted({88, 12}) == 0 ? 1 : 0;
-    order_.PayWay = rng_.Percent(75) ? "transferAccounts" : "";
+    order_.OrderStatus = rng_.weighted({88, 12}) == 0 ? 1 : 0;
+    order_.PayWay = rng_.percent(75) ? "transferAccounts" : "";
     order_.OrderChannel = "销售录入";
     const char* const channels[] = {"直销", "渠道", "代理"};
-    order_.DistributionChannel = channels[rng_.Weighted({70, 20, 10})];
-    saler_ = &kSalers[rng_.Between(0, 7)];  // entered by a named salesperson, never "-"
+    order_.DistributionChannel = channels[rng_.weighted({70, 20, 10})];
+    saler_ = &kSalers[rng_.between(0, 7)];  // entered by a named salesperson, never "-"
     order_.Salesperson = saler_->name;
     order_.SalespersonID = std::to_string(saler_->id);
     order_.SaleDep = saler_->dept;
     order_.CreatePerson = saler_->name;
-    order_.LastUpdatePerson = rng_.Pick(kFinanceStaff);
+    order_.LastUpdatePerson = rng_.pick(kFinanceStaff);
     order_.SaleMoney = Format("%lld.%02lld", static_cast<long long>(order_.PayMoney / 100),
                               static_cast<long long>(order_.PayMoney % 100));
-    order_.ContractNature = rng_.Between(1, 2);
-    order_.AuditStatus = Paid() ? 1 : 0;
+    order_.ContractNature = rng_.between(1, 2);
+    order_.AuditStatus = paid() ? 1 : 0;
     order_.BillingMode = 1;
-    if (rng_.Percent(85)) {
-      order_.SaleTime = PlusSeconds(*order_.CreateTime, rng_.Between(0, 5 * kDay));
+    if (rng_.percent(85)) {
+      order_.SaleTime = plusSeconds(*order_.CreateTime, rng_.between(0, 5 * kDay));
     }
-    if (rng_.Percent(30)) order_.Commission = order_.PayMoney * rng_.Between(3, 8) / 100;
-    if (rng_.Percent(25)) order_.ProceduresMoney = order_.PayMoney * 6 / 1000;
-    Touch(order_.SaleTime);
+    if (rng_.percent(30)) order_.Commission = order_.PayMoney * rng_.between(3, 8) / 100;
+    if (rng_.percent(25)) order_.ProceduresMoney = order_.PayMoney * 6 / 1000;
+    touch(order_.SaleTime);
   }
 
-  void Other() {
+  void other() {
     order_.OrderStatus = 1;
     order_.OrderChannel = "合作方导入";
     order_.DistributionChannel = "代理";
-    order_.SaleTime = PlusSeconds(*order_.CreateTime, rng_.Between(0, 3 * kDay));
+    order_.SaleTime = plusSeconds(*order_.CreateTime, rng_.between(0, 3 * kDay));
     order_.AuditStatus = 1;
-    Touch(order_.SaleTime);
+    touch(order_.SaleTime);
   }
 
   // The payment channel's record of a paid WeChat or Alipay order.
   void Payment() {
-    if (!Paid() || order_.OutTradeNo.empty()) return;
+    if (!paid() || order_.OutTradeNo.empty()) return;
     const Instant paid = *order_.PayTime;
-    const std::string day = SampleTimeText(paid, true).substr(0, 8);
+    const std::string day = sampleTimeText(paid, true).substr(0, 8);
     const std::string serial = Format("%016lld", static_cast<long long>(index_ + 1));
-    if (IsWeixin(order_.PayWay)) {
+    if (isWeixin(order_.PayWay)) {
       WeixinPay pay;
       pay.ID = ++ids_.weixinPay;
       pay.TransactionID = "4200" + day + serial;
@@ -279,11 +279,11 @@ class OrderMaker {
       pay.TotalFee = order_.PayMoney;
       pay.CreateTime = paid;
       pay.CashFee = order_.PayMoney;
-      pay.TimeEnd = SampleTimeText(paid, true);
+      pay.TimeEnd = sampleTimeText(paid, true);
       pay.UserID = order_.UserID;
-      pay.PayChannel = rng_.Percent(92) ? 0 : 1;
+      pay.PayChannel = rng_.percent(92) ? 0 : 1;
       rows_.weixinPays.push_back(std::move(pay));
-    } else if (IsAli(order_.PayWay)) {
+    } else if (isAli(order_.PayWay)) {
       AliPay pay;
       pay.ID = ++ids_.aliPay;
       pay.TransactionID = day + "2200" + serial;
@@ -291,55 +291,55 @@ class OrderMaker {
       pay.CreateTime = paid;
       pay.TotalFee = order_.PayMoney;
       pay.CashFee = order_.PayMoney;
-      pay.TimeEnd = SampleTimeText(paid, false);
+      pay.TimeEnd = sampleTimeText(paid, false);
       rows_.aliPays.push_back(std::move(pay));
     }
   }
 
   // Money collected against a backstage order: up to three records, some not in force
   // (state 2), by various banks; the order's return status follows those in force.
-  void Collections() {
+  void collections() {
     if (kind_ != Kind::kBackstage) return;
     int64_t count =
-        Paid() ? static_cast<int64_t>(rng_.Weighted({12, 48, 25, 15})) : (rng_.Percent(15) ? 1 : 0);
+        paid() ? static_cast<int64_t>(rng_.weighted({12, 48, 25, 15})) : (rng_.percent(15) ? 1 : 0);
     int64_t left = order_.PayMoney;
-    if (count == 1 && rng_.Percent(25)) left = Share(left, 50);
-    if (count >= 2 && rng_.Percent(25)) left = Share(left, 75);
+    if (count == 1 && rng_.percent(25)) left = share(left, 50);
+    if (count >= 2 && rng_.percent(25)) left = share(left, 75);
     Instant at = *order_.CreateTime;
     for (int64_t k = 0; k < count; ++k) {
-      const int64_t part = k + 1 == count ? left : Share(left, rng_.Between(30, 70));
+      const int64_t part = k + 1 == count ? left : share(left, rng_.between(30, 70));
       left -= part;
-      at = PlusSeconds(at, rng_.Between(kDay, 40 * kDay));
+      at = plusSeconds(at, rng_.between(kDay, 40 * kDay));
       ReturnMoneyRecord record;
       record.ID = ++ids_.returnMoney;
       record.OrderCode = order_.OrderCode;
       record.ReturnTime = at;
       record.ReturnMoney = part;
       const int64_t types[] = {1, 2, 3};
-      record.ReturnType = types[rng_.Weighted({12, 13, 75})];
+      record.ReturnType = types[rng_.weighted({12, 13, 75})];
       record.ReturnRemark = k == 0 ? "首付款" : "尾款";
       record.ReturnCode = Format("HK%010lld", static_cast<long long>(record.ID));
-      record.ReturnInvoiceStatus = rng_.Percent(60) ? 1 : 0;
-      record.OperateType = rng_.Percent(60) ? 1 : 2;
-      record.OperatePerson = record.OperateType == 1 ? rng_.Pick(kFinanceStaff) : "系统";
-      record.OperateTime = PlusSeconds(at, rng_.Between(kHour, 2 * kDay));
+      record.ReturnInvoiceStatus = rng_.percent(60) ? 1 : 0;
+      record.OperateType = rng_.percent(60) ? 1 : 2;
+      record.OperatePerson = record.OperateType == 1 ? rng_.pick(kFinanceStaff) : "系统";
+      record.OperateTime = plusSeconds(at, rng_.between(kHour, 2 * kDay));
       record.FlowMoney = part;
-      record.BankName = kBanks[rng_.Weighted({20, 15, 20, 25, 12, 8})];
+      record.BankName = kBanks[rng_.weighted({20, 15, 20, 25, 12, 8})];
       if (!record.BankName.empty()) {
         record.BankFlow =
-            Format("%010lld%010lld", static_cast<long long>(rng_.Between(0, 9'999'999'999)),
+            Format("%010lld%010lld", static_cast<long long>(rng_.between(0, 9'999'999'999)),
                    static_cast<long long>(record.ID));
       }
       record.FlowType = 1;
       record.PayAccountName = user_.companyName.empty() ? user_.name : user_.companyName;
-      record.State = Paid() && rng_.Percent(82) ? 1 : 2;
-      record.AutoUpdate = PlusSeconds(*record.OperateTime, rng_.Between(kMinute, kHour));
+      record.State = paid() && rng_.percent(82) ? 1 : 2;
+      record.AutoUpdate = plusSeconds(*record.OperateTime, rng_.between(kMinute, kHour));
       if (k == 0) returnAt_ = record.ReturnTime;
       if (record.State == 1) {
         collected_ += part;
         lastCollection_ = record.ReturnTime;
       }
-      Touch(record.AutoUpdate);
+      touch(record.AutoUpdate);
       rows_.returns.push_back(std::move(record));
     }
     order_.ReturnStatus = collected_ == 0 ? 0 : collected_ >= order_.PayMoney ? 1 : 2;
@@ -347,55 +347,55 @@ class OrderMaker {
 
   // A few paid orders are refunded, fully or in part; a full refund of an online order may
   // turn it into a refunded order (-3).
-  void Refunds() {
+  void refunds() {
     OptInstant from;
     int64_t refundable = 0;
-    if (kind_ == Kind::kOnline && Paid() && rng_.Percent(6)) {
+    if (kind_ == Kind::kOnline && paid() && rng_.percent(6)) {
       from = order_.PayTime;
       refundable = order_.PayMoney;
-    } else if (kind_ == Kind::kBackstage && collected_ > 0 && rng_.Percent(4)) {
+    } else if (kind_ == Kind::kBackstage && collected_ > 0 && rng_.percent(4)) {
       from = lastCollection_;
       refundable = collected_;
     }
     if (!from || refundable <= 0) return;
-    const bool full = kind_ == Kind::kOnline && rng_.Percent(50);
-    const int64_t total = full ? refundable : Share(refundable, rng_.Between(10, 60));
-    const int pieces = !full && rng_.Percent(20) ? 2 : 1;
+    const bool full = kind_ == Kind::kOnline && rng_.percent(50);
+    const int64_t total = full ? refundable : share(refundable, rng_.between(10, 60));
+    const int pieces = !full && rng_.percent(20) ? 2 : 1;
     order_.RefundStatus = full ? 1 : 2;
-    if (full && rng_.Percent(50)) order_.OrderStatus = -3;
+    if (full && rng_.percent(50)) order_.OrderStatus = -3;
     order_.ApplyRefundName = user_.name;
-    order_.ApplyRefundReason = rng_.Pick(kRefundReasons);
+    order_.ApplyRefundReason = rng_.pick(kRefundReasons);
     Instant at = *from;
     int64_t left = total;
     for (int piece = 0; piece < pieces; ++piece) {
-      at = PlusSeconds(at, rng_.Between(kDay, 30 * kDay));
+      at = plusSeconds(at, rng_.between(kDay, 30 * kDay));
       RefundRecord refund;
       refund.ID = ++ids_.refund;
       refund.OrderCode = order_.OrderCode;
       refund.RefundTime = at;
-      refund.RefundMoney = piece + 1 == pieces ? left : Share(left, 50);
+      refund.RefundMoney = piece + 1 == pieces ? left : share(left, 50);
       left -= refund.RefundMoney;
       refund.RefundReason = order_.ApplyRefundReason;
-      refund.RefundReasonType = rng_.Pick(kRefundReasonTypes);
+      refund.RefundReasonType = rng_.pick(kRefundReasonTypes);
       rows_.refunds.push_back(std::move(refund));
     }
     order_.ApplyRefundTime =
         std::chrono::floor<std::chrono::seconds>(*from).time_since_epoch().count();
     refunded_ = total;
     lastRefund_ = at;
-    Touch(at);
+    touch(at);
   }
 
   // Membership runs a year from payment (a trial a week); a zero start never occurs here.
-  void ServicePeriod() {
+  void servicePeriod() {
     if (!member_) return;
     OptInstant start = order_.PayTime ? order_.PayTime : order_.SaleTime;
     if (!start || order_.OrderStatus == 0) return;
     order_.VipStarttime = start;
-    order_.VipEndtime = PlusSeconds(*start, payType_ == 4 ? 7 * kDay : 365 * kDay);
+    order_.VipEndtime = plusSeconds(*start, payType_ == 4 ? 7 * kDay : 365 * kDay);
   }
 
-  void Filter() {
+  void filter() {
     std::string filter = "{";
     const auto add = [&](const std::string& item) {
       filter += filter.size() > 1 ? "," : "";
@@ -404,18 +404,18 @@ class OrderMaker {
     if (kind_ == Kind::kOnline) {
       const std::string amount = std::to_string(order_.PayMoney);
       // Older clients sent the amount as text.
-      add(rng_.Percent(5) ? "\"originalAmount\":\"" + amount + "\""
+      add(rng_.percent(5) ? "\"originalAmount\":\"" + amount + "\""
                           : "\"originalAmount\":" + amount);
     }
     if (member_) {
       add("\"level\":" + std::to_string(level_));
       add("\"recordPayType\":" + std::to_string(payType_));
     }
-    if (kind_ == Kind::kOnline && rng_.Percent(30)) add("\"source\":\"pc\"");
+    if (kind_ == Kind::kOnline && rng_.percent(30)) add("\"source\":\"pc\"");
     order_.Filter = filter + "}";
   }
 
-  size_t AddSale(const Saler& saler, int64_t state, int64_t change, const char* reason,
+  size_t addSale(const Saler& saler, int64_t state, int64_t change, const char* reason,
                  Instant created, OptInstant statistics) {
     OrderSaleRecord record;
     record.ID = ++ids_.saleRecord;
@@ -427,120 +427,120 @@ class OrderMaker {
     record.SalerDeptID = saler.deptID;
     record.Money = order_.PayMoney;
     record.ChangeValue = change;
-    record.GroupUUID = Format("%016llx%016llx", static_cast<long long>(rng_.Next() >> 1),
-                              static_cast<long long>(rng_.Next() >> 1));
+    record.GroupUUID = Format("%016llx%016llx", static_cast<long long>(rng_.next() >> 1),
+                              static_cast<long long>(rng_.next() >> 1));
     if (lastGroup_) record.LastGroupUUID = *lastGroup_;
     lastGroup_ = record.GroupUUID;
     record.ChangeReason = reason;
-    record.Operator = state == 1 || state == 2 ? rng_.Pick(kFinanceStaff) : "系统";
+    record.Operator = state == 1 || state == 2 ? rng_.pick(kFinanceStaff) : "系统";
     record.StatisticsTime = statistics;
     record.CreateTime = created;
-    record.AutoUpdate = PlusSeconds(created, rng_.Between(0, 10 * kMinute));
+    record.AutoUpdate = plusSeconds(created, rng_.between(0, 10 * kMinute));
     rows_.saleRecords.push_back(std::move(record));
     return rows_.saleRecords.size() - 1;
   }
 
-  const Saler& OtherSaler(const Saler& than) {
-    const Saler* other = &rng_.Pick(kSalers);
-    while (other->id == than.id) other = &rng_.Pick(kSalers);
+  const Saler& otherSaler(const Saler& than) {
+    const Saler* other = &rng_.pick(kSalers);
+    while (other->id == than.id) other = &rng_.pick(kSalers);
     return *other;
   }
 
   // When a correction of the sales credit was booked: mostly after the money came in (those
   // are the return changes), sometimes before.
-  Instant CorrectionTime(Instant after) {
-    if (returnAt_ && rng_.Percent(80)) {
-      return PlusSeconds(std::max(*returnAt_, after), rng_.Between(kHour, 60 * kDay));
+  Instant correctionTime(Instant after) {
+    if (returnAt_ && rng_.percent(80)) {
+      return plusSeconds(std::max(*returnAt_, after), rng_.between(kHour, 60 * kDay));
     }
-    if (returnAt_ && *returnAt_ > PlusSeconds(after, 2)) {
+    if (returnAt_ && *returnAt_ > plusSeconds(after, 2)) {
       const int64_t room = std::chrono::floor<std::chrono::seconds>(*returnAt_ - after).count();
-      return PlusSeconds(after, rng_.Between(1, room - 1));
+      return plusSeconds(after, rng_.between(1, room - 1));
     }
-    return PlusSeconds(after, rng_.Between(kHour, 60 * kDay));
+    return plusSeconds(after, rng_.between(kHour, 60 * kDay));
   }
 
   // The order's sales credit: a first record, then perhaps a correction (a clash of two
   // salespeople, a red reversal, a late entry, a pending or void share) and, after a refund,
   // the reversal of the refunded amount.
-  void SaleRecords() {
+  void saleRecords() {
     std::optional<int64_t> state;
     if (kind_ == Kind::kOnline) {
-      if (order_.PayTime && rng_.Percent(90)) state = 1;  // paid, refunded (-3) too
-      if (order_.OrderStatus == 0 && rng_.Percent(25)) state = 2;
-      if (order_.OrderStatus == -2 && rng_.Percent(30)) state = -2;
+      if (order_.PayTime && rng_.percent(90)) state = 1;  // paid, refunded (-3) too
+      if (order_.OrderStatus == 0 && rng_.percent(25)) state = 2;
+      if (order_.OrderStatus == -2 && rng_.percent(30)) state = -2;
     } else if (kind_ == Kind::kBackstage) {
-      if (rng_.Percent(Paid() ? 95 : 80)) state = Paid() ? 1 : 2;
-    } else if (rng_.Percent(80)) {
+      if (rng_.percent(paid() ? 95 : 80)) state = paid() ? 1 : 2;
+    } else if (rng_.percent(80)) {
       state = 1;
     }
     const Instant created = *order_.CreateTime;
     if (!state) {
       // Paid without a salesperson at first; some get one entered later.
-      if ((order_.PayTime || kind_ != Kind::kOnline) && rng_.Percent(50)) {
-        const Instant at = CorrectionTime(created);
-        AddSale(rng_.Pick(kSalers), 1, order_.PayMoney, "补录销售信息", at, at);
+      if ((order_.PayTime || kind_ != Kind::kOnline) && rng_.percent(50)) {
+        const Instant at = correctionTime(created);
+        addSale(rng_.pick(kSalers), 1, order_.PayMoney, "补录销售信息", at, at);
       }
       return;
     }
-    const Saler& first = saler_ ? *saler_ : rng_.Pick(kSalers);
+    const Saler& first = saler_ ? *saler_ : rng_.pick(kSalers);
     const Instant firstAt = order_.PayTime
-                                ? PlusSeconds(*order_.PayTime, rng_.Between(kMinute, 10 * kMinute))
-                                : PlusSeconds(created, rng_.Between(10 * kMinute, kDay));
+                                ? plusSeconds(*order_.PayTime, rng_.between(kMinute, 10 * kMinute))
+                                : plusSeconds(created, rng_.between(10 * kMinute, kDay));
     const OptInstant statistics = order_.SaleTime  ? order_.SaleTime
                                   : order_.PayTime ? order_.PayTime
                                                    : OptInstant(firstAt);
-    const char* reason = *state == -2 ? "订单取消" : rng_.Percent(50) ? "" : "新签业绩";
-    const size_t firstRow = AddSale(first, *state, order_.PayMoney, reason, firstAt, statistics);
+    const char* reason = *state == -2 ? "订单取消" : rng_.percent(50) ? "" : "新签业绩";
+    const size_t firstRow = addSale(first, *state, order_.PayMoney, reason, firstAt, statistics);
     if (*state != 1) return;
 
     const Saler* current = &first;
-    if (rng_.Percent(35)) {
-      const Instant at = CorrectionTime(firstAt);
-      const Saler& other = OtherSaler(first);
-      switch (rng_.Weighted({40, 25, 25, 10})) {
+    if (rng_.percent(35)) {
+      const Instant at = correctionTime(firstAt);
+      const Saler& other = otherSaler(first);
+      switch (rng_.weighted({40, 25, 25, 10})) {
         case 0: {  // two salespeople claimed the order: the credit moves to the other one
           OrderSaleRecord& original = rows_.saleRecords[firstRow];
           original.State = -1;
           original.AutoUpdate = at;
-          AddSale(first, -1, -order_.PayMoney, "销售撞单", at, at);
-          AddSale(other, 1, order_.PayMoney, "销售撞单", PlusSeconds(at, 1), at);
+          addSale(first, -1, -order_.PayMoney, "销售撞单", at, at);
+          addSale(other, 1, order_.PayMoney, "销售撞单", plusSeconds(at, 1), at);
           current = &other;
           break;
         }
         case 1:
-          AddSale(first, 1, -Share(order_.PayMoney, rng_.Between(10, 50)), "业绩红冲", at, at);
+          addSale(first, 1, -share(order_.PayMoney, rng_.between(10, 50)), "业绩红冲", at, at);
           break;
         case 2:
-          AddSale(other, 1, Share(order_.PayMoney, rng_.Between(10, 50)), "补录销售信息", at, at);
+          addSale(other, 1, share(order_.PayMoney, rng_.between(10, 50)), "补录销售信息", at, at);
           break;
         default:
-          AddSale(other, rng_.Percent(50) ? 2 : -2, Share(order_.PayMoney, rng_.Between(10, 50)),
+          addSale(other, rng_.percent(50) ? 2 : -2, share(order_.PayMoney, rng_.between(10, 50)),
                   "分单待审核", at, at);
           break;
       }
     }
-    if (refunded_ > 0 && rng_.Percent(70)) {
-      const Instant at = PlusSeconds(*lastRefund_, rng_.Between(kHour, 3 * kDay));
-      AddSale(*current, 1, -refunded_, "业绩红冲", at, at);
+    if (refunded_ > 0 && rng_.percent(70)) {
+      const Instant at = plusSeconds(*lastRefund_, rng_.between(kHour, 3 * kDay));
+      addSale(*current, 1, -refunded_, "业绩红冲", at, at);
     }
   }
 
-  void ContractRow() {
+  void contractRow() {
     const int chance = kind_ == Kind::kBackstage ? 75 : kind_ == Kind::kOther ? 50 : 3;
-    if (!rng_.Percent(chance)) return;
+    if (!rng_.percent(chance)) return;
     Contract contract;
     contract.ID = ++ids_.contract;
     contract.OrderCode = order_.OrderCode;
     contract.CustomerName = user_.companyName.empty() ? user_.name : user_.companyName;
     const Instant created = *order_.CreateTime;
-    contract.ContractCode = "HT" + SampleTimeText(created, true).substr(0, 6) +
+    contract.ContractCode = "HT" + sampleTimeText(created, true).substr(0, 6) +
                             Format("%06lld", static_cast<long long>(contract.ID));
-    contract.ContractStatus = rng_.Percent(75) ? 1 : 0;
-    if (contract.ContractStatus == 1 || rng_.Percent(50)) {
-      contract.ContractTime = PlusSeconds(created, rng_.Between(0, 10 * kDay));
+    contract.ContractStatus = rng_.percent(75) ? 1 : 0;
+    if (contract.ContractStatus == 1 || rng_.percent(50)) {
+      contract.ContractTime = plusSeconds(created, rng_.between(0, 10 * kDay));
     }
     contract.ContractMoney = order_.PayMoney;
-    contract.SealType = rng_.Between(1, 2);
+    contract.SealType = rng_.between(1, 2);
     contract.PartyAType = user_.companyName.empty() ? 2 : 1;
     contract.PartyAName = contract.CustomerName;
     contract.PartyAPerson = user_.name;
@@ -549,15 +549,15 @@ class OrderMaker {
     contract.PartyBPerson = saler_ ? saler_->name : "";
     contract.ContractFileURL =
         "https://files.example.com/contract/" + contract.ContractCode + ".pdf";
-    if (contract.ContractStatus == 1 && rng_.Percent(60)) {
+    if (contract.ContractStatus == 1 && rng_.percent(60)) {
       contract.ContractArchiveStatus = 1;
       contract.ContractArchiveTime =
-          PlusSeconds(*contract.ContractTime, rng_.Between(kDay, 20 * kDay));
+          plusSeconds(*contract.ContractTime, rng_.between(kDay, 20 * kDay));
       contract.ContractArchiveNum = contract.ID;
     }
     contract.AutoUpdate = contract.ContractArchiveTime ? contract.ContractArchiveTime
-                                                       : OptInstant(PlusSeconds(created, kDay));
-    Touch(contract.AutoUpdate);
+                                                       : OptInstant(plusSeconds(created, kDay));
+    touch(contract.AutoUpdate);
     rows_.contracts.push_back(std::move(contract));
   }
 
@@ -584,9 +584,9 @@ class OrderMaker {
 
 }  // namespace
 
-void MakeSampleOrder(uint64_t seed, int64_t index, const SampleUser& user, SampleIds& ids,
+void makeSampleOrder(uint64_t seed, int64_t index, const SampleUser& user, SampleIds& ids,
                      SampleRows& rows) {
-  OrderMaker(seed, index, user, ids, rows).Make();
+  OrderMaker(seed, index, user, ids, rows).make();
 }
 
 }  // namespace ao

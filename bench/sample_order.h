@@ -23,7 +23,7 @@ struct SampleIds {
 // Appends order number `index` (from 0; its id is index + 1) of customer `user`, with its sale
 // records, collections, refunds, contract and payment, to `rows`. The customer's own rows are
 // the caller's business.
-void MakeSampleOrder(uint64_t seed, int64_t index, const SampleUser& user, SampleIds& ids,
+void makeSampleOrder(uint64_t seed, int64_t index, const SampleUser& user, SampleIds& ids,
                      SampleRows& rows);
 
 }  // namespace ao

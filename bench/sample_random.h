@@ -12,11 +12,11 @@ namespace ao {
 class SampleRandom {
  public:
   SampleRandom(uint64_t seed, uint64_t stream) : state_(seed) {
-    state_ = Next() ^ (stream * 0xD1B54A32D192ED03ull);
-    Next();
+    state_ = next() ^ (stream * 0xD1B54A32D192ED03ull);
+    next();
   }
 
-  uint64_t Next() {
+  uint64_t next() {
     uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
@@ -24,20 +24,20 @@ class SampleRandom {
   }
 
   // Uniform in [lo, hi]; lo when hi < lo.
-  int64_t Between(int64_t lo, int64_t hi) {
+  int64_t between(int64_t lo, int64_t hi) {
     if (hi <= lo) return lo;
     const uint64_t span = static_cast<uint64_t>(hi - lo) + 1;
-    return lo + static_cast<int64_t>(Next() % span);
+    return lo + static_cast<int64_t>(next() % span);
   }
 
   // True with the given chance in percent.
-  bool Percent(int percent) { return static_cast<int>(Next() % 100) < percent; }
+  bool percent(int percent) { return static_cast<int>(next() % 100) < percent; }
 
   // An index into `weights`, each chosen in proportion to its weight.
-  size_t Weighted(std::initializer_list<int> weights) {
+  size_t weighted(std::initializer_list<int> weights) {
     int total = 0;
     for (int w : weights) total += w;
-    int roll = static_cast<int>(Next() % static_cast<uint64_t>(total));
+    int roll = static_cast<int>(next() % static_cast<uint64_t>(total));
     size_t index = 0;
     for (int w : weights) {
       if (roll < w) return index;
@@ -48,8 +48,8 @@ class SampleRandom {
   }
 
   template <class T, size_t N>
-  const T& Pick(const T (&items)[N]) {
-    return items[Next() % N];
+  const T& pick(const T (&items)[N]) {
+    return items[next() % N];
   }
 
  private:

@@ -4,7 +4,7 @@
 
 namespace ao {
 
-std::string SampleTimeText(Instant at, bool compact) {
+std::string sampleTimeText(Instant at, bool compact) {
   using namespace std::chrono;
   const auto beijing = floor<seconds>(at) + hours(8);
   const auto day = floor<days>(beijing);

@@ -10,12 +10,12 @@
 
 namespace ao {
 
-inline Instant SampleDate(int year, unsigned month, unsigned day) {
+inline Instant sampleDate(int year, unsigned month, unsigned day) {
   using namespace std::chrono;
   return Instant(sys_days(std::chrono::year{year} / month / day));
 }
 
-inline Instant PlusSeconds(Instant at, int64_t seconds) {
+inline Instant plusSeconds(Instant at, int64_t seconds) {
   return at + std::chrono::seconds(seconds);
 }
 
@@ -24,6 +24,6 @@ constexpr int64_t kHour = 3600;
 constexpr int64_t kDay = 86400;
 
 // "20240301100000" (compact = true) or "2024-03-01 10:00:00", Beijing time.
-std::string SampleTimeText(Instant at, bool compact);
+std::string sampleTimeText(Instant at, bool compact);
 
 }  // namespace ao

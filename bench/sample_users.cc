@@ -29,46 +29,46 @@ const char* const kCompanyForms[] = {"有限公司", "股份有限公司", "集�
 
 }  // namespace
 
-SampleUser MakeSampleUser(uint64_t seed, int64_t key) {
+SampleUser makeSampleUser(uint64_t seed, int64_t key) {
   SampleRandom rng(seed, kUserStream + static_cast<uint64_t>(key));
   SampleUser user;
-  user.enterprise = rng.Percent(30);
+  user.enterprise = rng.percent(30);
   char buffer[64];
   // A 24-byte hexadecimal user id; its last eight digits are the key, so ids never repeat.
-  std::snprintf(buffer, sizeof buffer, "%016llx%08llx", static_cast<unsigned long long>(rng.Next()),
+  std::snprintf(buffer, sizeof buffer, "%016llx%08llx", static_cast<unsigned long long>(rng.next()),
                 static_cast<unsigned long long>(key) & 0xFFFFFFFFull);
   user.userid = buffer;
   if (user.enterprise) {
     user.positionID = 10'000'000 + key;
     user.orderUserID = std::to_string(user.positionID);
-    user.hasMapping = !rng.Percent(4);
+    user.hasMapping = !rng.percent(4);
   } else {
     user.orderUserID = user.userid;
   }
-  user.hasBaseinfo = !rng.Percent(3);
+  user.hasBaseinfo = !rng.percent(3);
 
-  user.name = std::string(rng.Pick(kSurnames)) + rng.Pick(kGivenNames);
-  user.nickname = user.name + std::to_string(rng.Between(1, 999));
-  std::snprintf(buffer, sizeof buffer, "1%lld%09lld", static_cast<long long>(rng.Between(30, 99)),
-                static_cast<long long>(rng.Between(0, 999'999'999)));
+  user.name = std::string(rng.pick(kSurnames)) + rng.pick(kGivenNames);
+  user.nickname = user.name + std::to_string(rng.between(1, 999));
+  std::snprintf(buffer, sizeof buffer, "1%lld%09lld", static_cast<long long>(rng.between(30, 99)),
+                static_cast<long long>(rng.between(0, 999'999'999)));
   user.phone = buffer;
   std::snprintf(buffer, sizeof buffer, "user%lld@example.com", static_cast<long long>(key));
   user.email = buffer;
-  std::snprintf(buffer, sizeof buffer, "oAo%025llx", static_cast<unsigned long long>(rng.Next()));
+  std::snprintf(buffer, sizeof buffer, "oAo%025llx", static_cast<unsigned long long>(rng.next()));
   user.openid = buffer;
-  const Place& place = rng.Pick(kPlaces);
+  const Place& place = rng.pick(kPlaces);
   user.province = place.province;
   user.city = place.city;
-  if (user.enterprise || rng.Percent(40)) {
-    user.companyName = std::string(place.city) + rng.Pick(kCompanyWords) + rng.Pick(kIndustries) +
-                       rng.Pick(kCompanyForms);
+  if (user.enterprise || rng.percent(40)) {
+    user.companyName = std::string(place.city) + rng.pick(kCompanyWords) + rng.pick(kIndustries) +
+                       rng.pick(kCompanyForms);
   }
   // Registered between 2018 and the end of 2022, before any order of the sample.
-  user.registered = PlusSeconds(SampleDate(2018, 1, 1), rng.Between(0, 5 * 365 * kDay - 1));
+  user.registered = plusSeconds(sampleDate(2018, 1, 1), rng.between(0, 5 * 365 * kDay - 1));
   return user;
 }
 
-DwdFUserbaseBaseinfo BaseinfoOf(const SampleUser& user, int64_t id) {
+DwdFUserbaseBaseinfo baseinfoOf(const SampleUser& user, int64_t id) {
   DwdFUserbaseBaseinfo row;
   row.ID = id;
   row.Uid = user.userid;
@@ -89,7 +89,7 @@ DwdFUserbaseBaseinfo BaseinfoOf(const SampleUser& user, int64_t id) {
   row.SMOpenid = user.openid;
   row.Unionid = "u" + user.openid.substr(1);
   row.Status = 1;
-  row.Updatetime = PlusSeconds(user.registered, 30 * kDay);
+  row.Updatetime = plusSeconds(user.registered, 30 * kDay);
   row.Source = user.enterprise ? "ent" : "web";
   row.Createtime = user.registered;
   row.SRegsource = user.enterprise ? "enterprise" : "pc";

@@ -29,9 +29,9 @@ struct SampleUser {
   Instant registered{};
 };
 
-SampleUser MakeSampleUser(uint64_t seed, int64_t key);
+SampleUser makeSampleUser(uint64_t seed, int64_t key);
 
 // The user's dwd_f_userbase_baseinfo row under the given id.
-DwdFUserbaseBaseinfo BaseinfoOf(const SampleUser& user, int64_t id);
+DwdFUserbaseBaseinfo baseinfoOf(const SampleUser& user, int64_t id);
 
 }  // namespace ao

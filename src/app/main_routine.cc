@@ -5,18 +5,17 @@
 #include <memory>
 #include <thread>
 
-#include "app/run_driver.h"
 #include "base/shanghai_zone.h"
 #include "common_utils/log/log.h"
 #include "config/config.h"
 #include "run/run_gate.h"
-#include "run/run_state.h"
+#include "run/scheduler.h"
 
 namespace ao {
 
 namespace log = common_utils::log;
 
-void runMain(const Scheduler::Job& runDriver) {
+void runMain(RunDriver driver) {
   const Result<const date::time_zone*> shanghai = locateShanghai();
   if (!shanghai) {
     // The schedule means Beijing time; running it in any other zone would be wrong.
@@ -25,9 +24,12 @@ void runMain(const Scheduler::Job& runDriver) {
     std::exit(1);
   }
 
+  // The threads of the runs' tasks; this routine never returns, so they outlive every run.
+  static RunTasks tasks;
   Scheduler scheduler(*shanghai);
   int eid = 0;
-  Result<int> added = scheduler.AddFunc(GF.Cron.Spec, runDriver);
+  Result<int> added =
+      scheduler.addFunc(GF.Cron.Spec, [driver](RunTicket run) { driver(std::move(run), tasks); });
   if (added) {
     eid = *added;
   } else {
@@ -35,17 +37,18 @@ void runMain(const Scheduler::Job& runDriver) {
   }
   log::Info("main", log::Int("eid", eid));
 
-  scheduler.Run();
+  scheduler.run();
   // Nothing stops the scheduler; should it ever return, keep the process up all the same.
   for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
 }
 
-int runOnce(const Scheduler::Job& runDriver) {
+int runOnce(RunDriver driver) {
   auto gate = std::make_shared<RunGate>();
   gate->tryBegin();
-  runDriver(RunTicket(gate));
-  waitForRunTasks();
-  const bool succeeded = !gate->going() && runTally->succeeded();
+  RunTasks tasks;
+  const std::shared_ptr<const RunContext> run = driver(RunTicket(gate), tasks);
+  tasks.joinAll();
+  const bool succeeded = !gate->going() && run->tally.succeeded();
   log::Info("main", log::String("once", succeeded ? "run succeeded" : "run failed"));
   log::Sync();
   return succeeded ? 0 : 1;

@@ -2,16 +2,16 @@
 // The main routine: registers the program's run driver with the scheduler and blocks; or, on
 // request, runs one rebuild at once and reports how it went.
 
-#include "run/scheduler.h"
+#include "app/run_driver.h"
 
 namespace ao {
 
-// Loads Asia/Shanghai (exits 1 when it cannot), registers `runDriver` under Cron.Spec,
-// logs the entry id and runs the scheduler for the life of the process.
-[[noreturn]] void runMain(const Scheduler::Job& runDriver);
+// Loads Asia/Shanghai (exits 1 when it cannot), registers `driver` under Cron.Spec, logs the
+// entry id and runs the scheduler for the life of the process.
+[[noreturn]] void runMain(RunDriver driver);
 
-// One run of `runDriver` now, without the schedule: waits until the run and all its tasks
-// have ended. 0 when the run lost nothing, 1 otherwise.
-int runOnce(const Scheduler::Job& runDriver);
+// One run of `driver` now, without the schedule: waits until the run and all its tasks have
+// ended. 0 when the run lost nothing, 1 otherwise.
+int runOnce(RunDriver driver);
 
 }  // namespace ao

@@ -1,23 +1,22 @@
 #include "app/run_driver.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "app/init_clickhouse.h"
+#include "app/init_mysql.h"
 #include "common_utils/log/log.h"
 #include "config/config.h"
 #include "notify/announce.h"
 #include "notify/webhook_body.h"
-#include "pipelines/order_detail_pipeline.h"
 #include "pipelines/pipeline_groups.h"
-#include "run/run_state.h"
-#include "run/run_tasks.h"
-#include "targets/save_clickhouse.h"
-#include "targets/truncate_clickhouse.h"
+#include "targets/clickhouse/clickhouse_target.h"
 
 namespace ao {
 
@@ -25,7 +24,8 @@ namespace log = common_utils::log;
 
 namespace {
 
-RunTasks runTasks;
+using Truncation = int (*)(const RunContext& run);
+using Writer = void (*)(RunContext& run);
 
 // "YYYY-MM-DD hh:mm:ss" of `now`, in the process's local zone.
 std::string localTimeText(std::chrono::system_clock::time_point now) {
@@ -37,56 +37,79 @@ std::string localTimeText(std::chrono::system_clock::time_point now) {
   return text;
 }
 
-// The run's steps before its tasks: the cut-off time, the start message, emptying the targets
-// (`truncate`: none when null), the log line of the cut-off and the new queues and tally.
-void prepareRun(std::string_view startContent, int (*truncate)()) {
-  const std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
-  // Not std::time(): it reads a coarse clock that can lag the tick that started the run.
-  endTime = localTimeText(std::chrono::system_clock::now());
-  announce(GF.Cron.Url, startContent);
-  const int failedTruncations = truncate != nullptr ? truncate() : 0;
-  log::Info("配置取值时间范围为空", log::String("默认取值截止时间为：", endTime));
-  createQueues();
-  runTally->failedTruncations = failedTruncations;
-  runTally->started = started;
+// The run's steps before its tasks: the run with its cut-off time and new queues, the start
+// message, emptying the targets (`truncate`: none when null) and the log line of the cut-off.
+std::shared_ptr<RunContext> prepareRun(RunTicket ticket, std::string_view startContent,
+                                       Truncation truncate) {
+  auto run = std::make_shared<RunContext>(
+      RunSettings{
+          // Not std::time(): it reads a coarse clock that can lag the tick that started the run.
+          .endTime = localTimeText(std::chrono::system_clock::now()),
+          .db = {&AnalysisDB, &VelmorDB, &VelmorSubjectDB, &ClickhouseDB},
+          .mysqlTables = GF.Mysql.Test ? MysqlTableSet::kTest : MysqlTableSet::kPlain,
+          .webhookUrl = GF.Cron.Url,
+      },
+      std::move(ticket));
+  announce(run->webhookUrl, startContent);
+  if (truncate != nullptr) run->tally.failedTruncations = truncate(*run);
+  log::Info("配置取值时间范围为空", log::String("默认取值截止时间为：", run->endTime));
+  return run;
 }
 
-// Starts the writer and the four producers, in this order, and returns. A task that gets no
-// thread runs here instead; the writer then runs last, once the producers are going, since
-// it waits for their queues to close.
-void startRunTasks(RunTicket run, void (*writer)(RunTicket)) {
-  auto ticket = std::make_shared<RunTicket>(std::move(run));
-  const std::function<void()> writerTask = [ticket, writer] { writer(std::move(*ticket)); };
-  const bool writerStarted = runTasks.start("writer", writerTask);
+// Starts the writer and the four producers, in this order. A task that gets no thread runs
+// here instead; the writer then runs last, once the producers are going, since it waits for
+// their queues to close.
+void startRunTasks(RunTasks& tasks, const std::shared_ptr<RunContext>& run, Writer writer) {
+  const std::function<void()> writerTask = [run, writer] { writer(*run); };
+  const bool writerStarted = tasks.start("writer", writerTask);
 
-  const std::pair<std::string_view, void (*)()> producers[] = {
+  const std::pair<std::string_view, void (*)(RunContext&)> producers[] = {
       {"dealAllDataAccountOrder2", dealAllDataAccountOrder2},
       {"dealAllDataAccountOrderChangeRecord", dealAllDataAccountOrderChangeRecord},
       {"dealAllDataAccountReturn", dealAllDataAccountReturn},
       {"dealAllDataAccountReturnChange", dealAllDataAccountReturnChange},
   };
   for (const auto& [name, producer] : producers) {
-    if (!runTasks.start(name, producer)) producer();
+    if (!tasks.start(name, [run, producer] { producer(*run); })) producer(*run);
   }
   if (!writerStarted) writerTask();
 }
 
+// A target without any connection pool can neither be emptied nor written: the one failure
+// that ends the process.
+[[noreturn]] void exitWithoutPool(const std::string& error) {
+  log::Info("获取数据库连接对象失败：", log::Error(error));
+  log::Sync();
+  std::printf("获取数据库连接对象失败：%s\n", error.c_str());
+  std::fflush(stdout);
+  // Not exit(): this runs in the scheduler's task while other threads still use the globals
+  // that exit() would destroy. The log and standard output are flushed above.
+  std::_Exit(1);
+}
+
+int truncateClickhouseTables(const RunContext& run) {
+  if (!run.db.clickhouse->hasPool()) exitWithoutPool(run.db.clickhouse->openError());
+  return truncateClickhouse(run);
+}
+
 }  // namespace
 
-void dealDataForClickhouse(RunTicket run) {
+std::shared_ptr<RunContext> dealDataForClickhouse(RunTicket ticket, RunTasks& tasks) {
   // The previous run has ended (its writer finished its ticket); reap its threads.
-  runTasks.joinAll();
-  prepareRun(kCkStartContent, truncateClickhouse);
-  startRunTasks(std::move(run), saveDataClickhouse);
+  tasks.joinAll();
+  std::shared_ptr<RunContext> run =
+      prepareRun(std::move(ticket), kCkStartContent, truncateClickhouseTables);
+  startRunTasks(tasks, run, saveDataClickhouse);
+  return run;
 }
 
-void dealData(RunTicket run) {
+std::shared_ptr<RunContext> dealData(RunTicket ticket, RunTasks& tasks) {
+  tasks.joinAll();
   // No writer for the MySQL tables yet: without one the producers would fill their queues
   // and wait for ever, so the run ends here.
-  prepareRun(kMysqlStartContent, nullptr);
-  run.finish();
+  std::shared_ptr<RunContext> run = prepareRun(std::move(ticket), kMysqlStartContent, nullptr);
+  run->finish();
+  return run;
 }
-
-void waitForRunTasks() { runTasks.joinAll(); }
 
 }  // namespace ao

@@ -1,19 +1,24 @@
 #pragma once
-// The run drivers: one per program, started by each tick of the schedule. A driver sets the
-// run's cut-off time, announces the run, empties the targets, creates the queues, starts the
-// writer and the producers and returns; the writer ends the run.
+// The run drivers: one per program, started by each tick of the schedule. A driver makes the
+// run (its cut-off time, handles, tables and queues), announces it, empties the targets, starts
+// the writer and the four producer tasks and returns; the writer ends the run.
 
+#include <memory>
+
+#include "flow/run_context.h"
 #include "run/run_gate.h"
+#include "run/run_tasks.h"
 
 namespace ao {
 
+// Starts one run in `tasks` and returns it, with its tasks going. `run` is the run's ticket:
+// the run holds it until its end has been reported.
+using RunDriver = std::shared_ptr<RunContext> (*)(RunTicket run, RunTasks& tasks);
+
 // account_order_ck: rebuilds the ClickHouse tables.
-void dealDataForClickhouse(RunTicket run);
+std::shared_ptr<RunContext> dealDataForClickhouse(RunTicket run, RunTasks& tasks);
 
 // account_order_mysql: so far only the steps up to the queues; its writer is not built yet.
-void dealData(RunTicket run);
-
-// Waits until every task of the runs started so far has ended.
-void waitForRunTasks();
+std::shared_ptr<RunContext> dealData(RunTicket run, RunTasks& tasks);
 
 }  // namespace ao

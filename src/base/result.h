@@ -1,5 +1,6 @@
 #pragma once
-// Errors are values: a failing function returns its error text instead of throwing.
+// Errors are values: a failing function returns its error instead of throwing. An error has a
+// kind, which callers decide by, and a text, which only people read.
 
 #include <string>
 #include <utility>
@@ -7,11 +8,24 @@
 
 namespace ao {
 
+enum class ErrorKind {
+  kFailed,       // anything the kinds below do not describe
+  kNotFound,     // no such file, zone, table or row
+  kUnreachable,  // the server could not be reached, or the connection broke: nothing answered
+  kRefused,      // the server answered and refused the statement
+  kBadData,      // a value that cannot be read, converted or stored
+};
+
 struct Error {
+  Error(std::string text) : message(std::move(text)) {}  // NOLINT(google-explicit-constructor)
+  Error(const char* text) : message(text) {}             // NOLINT(google-explicit-constructor)
+  Error(ErrorKind errorKind, std::string text) : kind(errorKind), message(std::move(text)) {}
+
+  ErrorKind kind = ErrorKind::kFailed;
   std::string message;
 };
 
-// Either a value or an error text.
+// Either a value or an error.
 template <class T>
 class Result {
  public:
@@ -29,26 +43,29 @@ class Result {
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
 
-  const std::string& error() const { return std::get<Error>(state_).message; }
+  // The error, to hand on unchanged; its text and kind.
+  const Error& failure() const { return std::get<Error>(state_); }
+  const std::string& error() const { return failure().message; }
+  ErrorKind kind() const { return failure().kind; }
 
  private:
   std::variant<T, Error> state_;
 };
 
-// Success, or an error text.
+// Success, or an error.
 class Status {
  public:
   Status() = default;
-  Status(Error error) : error_(std::move(error.message)), failed_(true) {}  // NOLINT
-
-  static Status Ok() { return Status(); }
+  Status(Error error) : error_(std::move(error)), failed_(true) {}  // NOLINT
 
   bool ok() const { return !failed_; }
   explicit operator bool() const { return ok(); }
-  const std::string& error() const { return error_; }
+  const Error& failure() const { return error_; }
+  const std::string& error() const { return error_.message; }
+  ErrorKind kind() const { return error_.kind; }
 
  private:
-  std::string error_;
+  Error error_{""};
   bool failed_ = false;
 };
 

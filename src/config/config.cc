@@ -10,7 +10,7 @@ Status InitConfig() {
   Result<GlobalConf> conf = loadConfig({});
   if (!conf) return Error{conf.error()};
   GF = std::move(conf).value();
-  return Status::Ok();
+  return Status();
 }
 
 }  // namespace ao

@@ -91,7 +91,7 @@ Status store(const toml::node& value, const ValuePlace& place, const FieldTarget
         auto decoded = decodeAs(field, value, place);
         if (!decoded) return Error{decoded.error()};
         *field = std::move(decoded).value();
-        return Status::Ok();
+        return Status();
       },
       target);
 }
@@ -112,7 +112,7 @@ Status decodeSection(const toml::table& table, std::string_view file_name,
     first = key.str();
     if (Status s = store(value, place, field->target); !s) return s;
   }
-  return Status::Ok();
+  return Status();
 }
 
 // Line `line` (1-based) of text, without its line feed.

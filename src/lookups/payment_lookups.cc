@@ -2,28 +2,28 @@
 
 #include <string>
 
-#include "db/init_mysql.h"
-
 namespace ao {
 namespace {
 
 template <class Payment>
-Lookup<Payment> paymentOfTradeNo(std::string_view outTradeNo, bool logged) {
-  return AnalysisDB.First<Payment>(Select{.table = Payment::TableName(),
-                                          .where = "out_trade_no = ? ",
-                                          .params = {std::string(outTradeNo)},
-                                          .orderBy = "id asc",
-                                          .logged = logged});
+Lookup<Payment> paymentOfTradeNo(const MysqlDB& analysis, std::string_view outTradeNo,
+                                 bool logged) {
+  return analysis.first<Payment>(Select{.table = Payment::TableName(),
+                                        .where = "out_trade_no = ? ",
+                                        .params = {std::string(outTradeNo)},
+                                        .orderBy = "id asc",
+                                        .logged = logged});
 }
 
 }  // namespace
 
-Lookup<WeixinPay> weixinPayOfTradeNo(std::string_view outTradeNo, bool logged) {
-  return paymentOfTradeNo<WeixinPay>(outTradeNo, logged);
+Lookup<WeixinPay> weixinPayOfTradeNo(const MysqlDB& analysis, std::string_view outTradeNo,
+                                     bool logged) {
+  return paymentOfTradeNo<WeixinPay>(analysis, outTradeNo, logged);
 }
 
-Lookup<AliPay> aliPayOfTradeNo(std::string_view outTradeNo, bool logged) {
-  return paymentOfTradeNo<AliPay>(outTradeNo, logged);
+Lookup<AliPay> aliPayOfTradeNo(const MysqlDB& analysis, std::string_view outTradeNo, bool logged) {
+  return paymentOfTradeNo<AliPay>(analysis, outTradeNo, logged);
 }
 
 }  // namespace ao

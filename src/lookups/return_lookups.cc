@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "db/init_mysql.h"
-
 namespace ao {
 namespace {
 
@@ -18,17 +16,20 @@ Select returnSelect(const char* where, const char* orderBy, std::string_view ord
 
 }  // namespace
 
-Lookup<ReturnMoneyRecord> firstPaidReturn(std::string_view orderCode, bool logged) {
-  return AnalysisDB.First<ReturnMoneyRecord>(
+Lookup<ReturnMoneyRecord> firstPaidReturn(const MysqlDB& analysis, std::string_view orderCode,
+                                          bool logged) {
+  return analysis.first<ReturnMoneyRecord>(
       returnSelect("order_code = ? AND state = 1", "return_time asc, id asc", orderCode, logged));
 }
 
-Result<std::vector<ReturnMoneyRecord>> returnsOfOrder(std::string_view orderCode, bool logged) {
-  return AnalysisDB.Find<ReturnMoneyRecord>(returnSelect("order_code = ? ", "", orderCode, logged));
+Result<std::vector<ReturnMoneyRecord>> returnsOfOrder(const MysqlDB& analysis,
+                                                      std::string_view orderCode, bool logged) {
+  return analysis.find<ReturnMoneyRecord>(returnSelect("order_code = ? ", "", orderCode, logged));
 }
 
-Lookup<ReturnMoneyRecord> returnOfOrder(std::string_view orderCode, bool logged) {
-  return AnalysisDB.First<ReturnMoneyRecord>(
+Lookup<ReturnMoneyRecord> returnOfOrder(const MysqlDB& analysis, std::string_view orderCode,
+                                        bool logged) {
+  return analysis.first<ReturnMoneyRecord>(
       returnSelect("order_code =? ", "id asc", orderCode, logged));
 }
 

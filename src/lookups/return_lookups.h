@@ -4,19 +4,23 @@
 #include <string_view>
 #include <vector>
 
+#include "db/mysql/mysql_db.h"
 #include "lookups/lookup.h"
 #include "records/source_records.h"
 
 namespace ao {
 
 // The order's earliest collection in force (state 1): by return_time, then lowest id.
-Lookup<ReturnMoneyRecord> firstPaidReturn(std::string_view orderCode, bool logged = false);
+Lookup<ReturnMoneyRecord> firstPaidReturn(const MysqlDB& analysis, std::string_view orderCode,
+                                          bool logged = false);
 
 // Every return-money record of the order, of every state, in no particular order.
-Result<std::vector<ReturnMoneyRecord>> returnsOfOrder(std::string_view orderCode,
+Result<std::vector<ReturnMoneyRecord>> returnsOfOrder(const MysqlDB& analysis,
+                                                      std::string_view orderCode,
                                                       bool logged = false);
 
 // The order's return-money record with the lowest id, whatever its state.
-Lookup<ReturnMoneyRecord> returnOfOrder(std::string_view orderCode, bool logged = false);
+Lookup<ReturnMoneyRecord> returnOfOrder(const MysqlDB& analysis, std::string_view orderCode,
+                                        bool logged = false);
 
 }  // namespace ao

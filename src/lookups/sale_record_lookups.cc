@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "db/init_mysql.h"
-
 namespace ao {
 namespace {
 
@@ -18,8 +16,8 @@ Select saleRecordSelect(const char* where, const char* orderBy, std::string_view
 
 }  // namespace
 
-Lookup<OrderSaleRecord> saleRecordOfOrder(std::string_view orderCode, SaleRecordForm form,
-                                          bool logged) {
+Lookup<OrderSaleRecord> saleRecordOfOrder(const MysqlDB& velmor, std::string_view orderCode,
+                                          SaleRecordForm form, bool logged) {
   const char* where = "ordercode = ? ";
   const char* orderBy = "id asc";
   switch (form) {
@@ -36,11 +34,12 @@ Lookup<OrderSaleRecord> saleRecordOfOrder(std::string_view orderCode, SaleRecord
       orderBy = "id desc";
       break;
   }
-  return VelmorDB.First<OrderSaleRecord>(saleRecordSelect(where, orderBy, orderCode, logged));
+  return velmor.first<OrderSaleRecord>(saleRecordSelect(where, orderBy, orderCode, logged));
 }
 
-Lookup<OrderSaleRecord> firstEffectiveSaleRecord(std::string_view orderCode, bool logged) {
-  return VelmorDB.First<OrderSaleRecord>(
+Lookup<OrderSaleRecord> firstEffectiveSaleRecord(const MysqlDB& velmor, std::string_view orderCode,
+                                                 bool logged) {
+  return velmor.first<OrderSaleRecord>(
       saleRecordSelect("ordercode =? AND state !=2 AND state !=-2 ", "id asc", orderCode, logged));
 }
 

@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "db/mysql/mysql_db.h"
 #include "lookups/lookup.h"
 #include "records/source_records.h"
 
@@ -18,10 +19,11 @@ enum class SaleRecordForm {
 };
 
 // The order's earliest or latest sale record, whatever its state.
-Lookup<OrderSaleRecord> saleRecordOfOrder(std::string_view orderCode, SaleRecordForm form,
-                                          bool logged = false);
+Lookup<OrderSaleRecord> saleRecordOfOrder(const MysqlDB& velmor, std::string_view orderCode,
+                                          SaleRecordForm form, bool logged = false);
 
 // The order's earliest sale record that is neither pending (2) nor voided (-2).
-Lookup<OrderSaleRecord> firstEffectiveSaleRecord(std::string_view orderCode, bool logged = false);
+Lookup<OrderSaleRecord> firstEffectiveSaleRecord(const MysqlDB& velmor, std::string_view orderCode,
+                                                 bool logged = false);
 
 }  // namespace ao

@@ -3,8 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "db/init_mysql.h"
-
 namespace ao {
 namespace {
 
@@ -18,8 +16,9 @@ constexpr std::string_view kRegistrationTimeQuery =
 
 }  // namespace
 
-Lookup<DwdFUserbaseBaseinfo> userOfUserid(std::string_view userid, bool logged) {
-  return VelmorSubjectDB.First<DwdFUserbaseBaseinfo>(
+Lookup<DwdFUserbaseBaseinfo> userOfUserid(const MysqlDB& velmorSubject, std::string_view userid,
+                                          bool logged) {
+  return velmorSubject.first<DwdFUserbaseBaseinfo>(
       Select{.table = DwdFUserbaseBaseinfo::TableName(),
              .where = "userid = ? ",
              .params = {std::string(userid)},
@@ -27,10 +26,11 @@ Lookup<DwdFUserbaseBaseinfo> userOfUserid(std::string_view userid, bool logged) 
              .logged = logged});
 }
 
-Lookup<RegistrationTimeRow> enterpriseRegisterTime(std::string_view positionId, bool logged) {
-  Result<std::vector<RegistrationTimeRow>> rows = VelmorSubjectDB.Raw<RegistrationTimeRow>(
+Lookup<RegistrationTimeRow> enterpriseRegisterTime(const MysqlDB& velmorSubject,
+                                                   std::string_view positionId, bool logged) {
+  Result<std::vector<RegistrationTimeRow>> rows = velmorSubject.raw<RegistrationTimeRow>(
       kRegistrationTimeQuery, {std::string(positionId)}, logged);
-  if (!rows.ok()) return Error{rows.error()};
+  if (!rows.ok()) return rows.failure();
   if (rows->empty()) return std::optional<RegistrationTimeRow>();
   return std::optional<RegistrationTimeRow>(rows->front());
 }

@@ -4,19 +4,22 @@
 
 #include <string_view>
 
+#include "db/mysql/mysql_db.h"
 #include "lookups/lookup.h"
 #include "records/source_records.h"
 
 namespace ao {
 
 // The dwd_f_userbase_baseinfo row of the user id (lowest id).
-Lookup<DwdFUserbaseBaseinfo> userOfUserid(std::string_view userid, bool logged = false);
+Lookup<DwdFUserbaseBaseinfo> userOfUserid(const MysqlDB& velmorSubject, std::string_view userid,
+                                          bool logged = false);
 
 // The first row of the position id's mappings (Velmor_subjectdb.dwd_f_userbase_id_mapping)
 // left-joined with the users they map to; l_registedate is absent when the mapped user has
 // no row. Not found when the position id has no mapping. An enterprise order carries its
 // position id in user_id, so the id is taken, and bound, as that text.
-Lookup<RegistrationTimeRow> enterpriseRegisterTime(std::string_view positionId,
+Lookup<RegistrationTimeRow> enterpriseRegisterTime(const MysqlDB& velmorSubject,
+                                                   std::string_view positionId,
                                                    bool logged = false);
 
 }  // namespace ao

@@ -1,33 +1,28 @@
 #pragma once
-// One order detail (dwd_f_order / dwd_f_account_order) from one order of dataexport_order:
-// the order's own columns, what its sale record, customer, collections and contract add, and
-// the texts the rules give them.
+// One order detail (dwd_f_order / dwd_f_account_order) from one order of dataexport_order: the
+// order's own columns, what its sale record, customer, collections and contract add, and the
+// texts the rules give them.
 
+#include <vector>
+
+#include "base/instant.h"
 #include "records/detail_records.h"
 #include "records/source_records.h"
 #include "rules/order_filter.h"
-#include "rules/rule_lookups.h"
 
 namespace ao {
 
-// Every lookup an order detail needs, in one place: the pipeline hands in the database's,
-// so that they could later be fetched a page at a time without touching the rules.
-struct OrderDetailLookups {
-  LookupOne<OrderSaleRecord> saleRecordOfOrder;  // the order's earliest sale record
-  LookupOne<RegistrationTimeRow> enterpriseRegisterTime;
-  LookupOne<DwdFUserbaseBaseinfo> userOfUserid;
-  LookupOne<ReturnMoneyRecord> firstPaidReturn;
-  LookupAll<ReturnMoneyRecord> returnsOfOrder;
-  LookupOne<Contract> contractOfOrder;  // the first contract row the server returns
-
-  // The named lookups on AnalysisDB, VelmorDB and VelmorSubjectDB.
-  static OrderDetailLookups database();
+// What an order detail takes besides the order; an empty record where nothing was found.
+struct OrderDetailFacts {
+  OrderFilter filter;
+  OrderSaleRecord earliestSale;  // the order's earliest sale record
+  OptInstant userRegtime;
+  OptInstant firstPaidReturnTime;              // a backstage order's first collection in force
+  std::vector<ReturnMoneyRecord> collections;  // a backstage order's return-money records
+  Contract contract;                           // the first contract row the server returned
 };
 
-// The detail of an order with an order_code, its filter already parsed. A failed lookup is
-// logged as "dealAllDataAccountOrder" with "error" and leaves its columns empty, as does a
-// lookup that finds nothing (silently).
-DwdFAccountOrder orderDetailOf(const DataexportOrder& order, const OrderFilter& filter,
-                               const OrderDetailLookups& lookups);
+// The detail of an order with an order_code.
+DwdFAccountOrder orderDetailOf(const DataexportOrder& order, const OrderDetailFacts& facts);
 
 }  // namespace ao

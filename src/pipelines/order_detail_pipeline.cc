@@ -1,24 +1,42 @@
 #include "pipelines/order_detail_pipeline.h"
 
-#include <memory>
+#include <optional>
 
-#include "db/init_mysql.h"
+#include "lookups/order_lookups.h"
+#include "lookups/return_lookups.h"
+#include "lookups/sale_record_lookups.h"
 #include "pipelines/order_detail.h"
-#include "rules/order_filter.h"
-#include "run/run_state.h"
+#include "pipelines/pipeline.h"
+#include "pipelines/row_facts.h"
 
 namespace ao {
+namespace {
 
-ScanSpec<DataexportOrder> orderScanSpec() {
-  ScanSpec<DataexportOrder> spec;
-  spec.source = ScanSource{
-      .db = &AnalysisDB,
-      .table = DataexportOrder::TableName(),
-      .where = "autoUpdate < ?",
-      .params = {endTime},
-  };
-  ScanTexts& texts = spec.texts;
-  texts.message = "dealAllDataAccountOrder";
+constexpr std::string_view kMessage = "dealAllDataAccountOrder";
+
+// The order's lookups, in the order in which their failures are logged.
+OrderDetailFacts factsOf(const DataexportOrder& order, OrderFilter filter,
+                         const DatabaseHandles& db) {
+  OrderDetailFacts facts;
+  facts.filter = std::move(filter);
+  facts.earliestSale = foundOrEmpty(
+      saleRecordOfOrder(*db.velmor, order.OrderCode, SaleRecordForm::kEarliest), kMessage);
+  facts.userRegtime = userRegtimeOf(*db.velmorSubject, order.UserID, kMessage);
+  if (order.IsBackstageOrder == 1) {
+    facts.firstPaidReturnTime =
+        foundOrEmpty(firstPaidReturn(*db.analysis, order.OrderCode), kMessage).ReturnTime;
+  }
+  facts.collections = collectionsOf(*db.analysis, order, kMessage);
+  facts.contract = foundOrEmpty(
+      contractOfOrder(*db.analysis, order.OrderCode, ContractChoice::kFirstReturned), kMessage);
+  return facts;
+}
+
+}  // namespace
+
+ScanTexts orderScanTexts() {
+  ScanTexts texts;
+  texts.message = kMessage;
   texts.countKey = "总数是";
   texts.pageMessage = "dealAllDataAccountOrder ";
   texts.pageKey = "current page";
@@ -28,22 +46,27 @@ ScanSpec<DataexportOrder> orderScanSpec() {
   texts.pageFailure = "dealAllDataAccountOrder, Rows Error";
   texts.panicMessage = "dealAllDataAccountOrder2 Panic recovered";
   texts.closing = "dealAllDataAccountOrder2 over";
-  return spec;
+  return texts;
 }
 
-void dealAllDataAccountOrder2() {
-  // This run's queue, whatever a later run does to the global.
-  const std::shared_ptr<BoundedQueue<DwdFAccountOrder>> queue = accountOrderPool;
-  const CloseOnExit<DwdFAccountOrder> closeQueue(*queue);
-  const OrderDetailLookups lookups = OrderDetailLookups::database();
-  const ScanSpec<DataexportOrder> spec = orderScanSpec();
-
-  pagedScanConcurrent(spec, [&](DataexportOrder& order) {
-    const OrderFilter filter =
-        parseOrderFilter(order.Filter, "dealAllDataAccountOrder, filter.json.Unmarshal");
-    if (order.OrderCode.empty()) return;
-    queue->push(orderDetailOf(order, filter, lookups));
-  });
+void allDataDataexportOrderForAccountOrder(RunContext& run) {
+  runPipeline(
+      run, Pipeline<DataexportOrder, DwdFAccountOrder>{
+               // No skip key: an order's filter is parsed before its key is tested.
+               .scan = {.source = {.db = run.db.analysis,
+                                   .table = DataexportOrder::TableName(),
+                                   .where = "autoUpdate < ?",
+                                   .params = {run.endTime}},
+                        .texts = orderScanTexts()},
+               .mode = ScanMode::kConcurrent,
+               .detailOf = [&run](const DataexportOrder& order) -> std::optional<DwdFAccountOrder> {
+                 // The filter is parsed, and its failure logged, before the key test.
+                 OrderFilter filter =
+                     filterOf(order.Filter, "dealAllDataAccountOrder, filter.json.Unmarshal");
+                 if (order.OrderCode.empty()) return std::nullopt;
+                 return orderDetailOf(order, factsOf(order, std::move(filter), run.db));
+               },
+           });
 }
 
 }  // namespace ao

@@ -10,11 +10,10 @@
 
 #include "common_utils/log/log.h"
 #include "run/bounded_queue.h"
-#include "run/run_state.h"
 
 namespace ao {
 
-ScanTexts ScanTexts::Sequential(std::string message, std::string countKey) {
+ScanTexts ScanTexts::sequential(std::string message, std::string countKey) {
   ScanTexts texts;
   texts.countKey = std::move(countKey);
   texts.pageMessage = message;
@@ -52,7 +51,7 @@ Result<int64_t> lastId(const RowSet& rows) {
   for (size_t column = 0; column < columns.size(); ++column) {
     if (!isIdColumn(columns[column])) continue;
     int64_t id = 0;
-    const Status read = AssignCell(rows.at(rows.size() - 1, column), id);
+    const Status read = assignCell(rows.at(rows.size() - 1, column), id);
     if (!read.ok()) return Error{"the id of a page's last row: " + read.error()};
     return id;
   }
@@ -62,7 +61,7 @@ Result<int64_t> lastId(const RowSet& rows) {
 // The count is only logged; a failure is logged and the scan goes on (the pages do not
 // depend on it), but the run is marked failed so that the operator sees it.
 int64_t countRows(const ScanRun& run, std::atomic<bool>& failed) {
-  const Result<int64_t> count = run.source.db->Count(Select{
+  const Result<int64_t> count = run.source.db->count(Select{
       .table = run.source.table,
       .where = run.source.where,
       .params = run.source.params,
@@ -144,7 +143,6 @@ void logEnd(const ScanRun& run, int64_t count, Clock::time_point start) {
 // closing line is always written.
 template <class Body>
 void guarded(const ScanRun& run, Body body) noexcept {
-  const std::shared_ptr<RunTally> tally = runTally;
   std::atomic<bool> failed{false};
   std::optional<std::string> reason;
   try {
@@ -162,7 +160,7 @@ void guarded(const ScanRun& run, Body body) noexcept {
     failed = true;
     log::Info(run.texts.panicMessage, log::String("reason", *reason));
   }
-  if (failed && tally) tally->failedScans.fetch_add(1);
+  if (failed) run.tally.failedScans.fetch_add(1);
   if (run.texts.closingField) {
     log::Info(run.texts.closing, log::String(*run.texts.closingField, ""));
   } else {
@@ -211,7 +209,7 @@ Status readIntoPageTasks(const ScanRun& run, int tasks, std::atomic<bool>& faile
   for (;;) {
     Result<std::optional<Page>> page = reader.next();
     if (!page.ok()) return Error{page.error()};
-    if (!page->has_value()) return Status::Ok();
+    if (!page->has_value()) return Status();
     handoff.push(std::move(**page));
   }
 }
@@ -234,7 +232,7 @@ void runSequential(const ScanRun& run) noexcept {
       processPage(run, **page);
     }
     logEnd(run, count, start);
-    return Status::Ok();
+    return Status();
   });
 }
 
@@ -244,7 +242,7 @@ void runConcurrent(const ScanRun& run, int tasks) noexcept {
     const int64_t count = countRows(run, failed);
     if (Status read = readIntoPageTasks(run, tasks, failed); !read.ok()) return read;
     logEnd(run, count, start);
-    return Status::Ok();
+    return Status();
   });
 }
 

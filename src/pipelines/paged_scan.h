@@ -12,7 +12,7 @@
 // logged, and the guard's closing line is always written. A scan with any failure (a failed
 // count, which the operator must see although the pages do not depend on it; a page query
 // that still fails after its retries; a failure in the per-row work) marks the run as failed
-// in `runTally`, once per scan. A scan never closes a queue: that is the caller's step once
+// in the run's tally, once per scan. A scan never closes a queue: that is the caller's step once
 // the scan has returned.
 
 #include <chrono>
@@ -24,7 +24,8 @@
 #include <string>
 
 #include "base/result.h"
-#include "db/mysql_db.h"
+#include "db/mysql/mysql_db.h"
+#include "flow/run_tally.h"
 
 namespace ao {
 
@@ -58,7 +59,7 @@ struct ScanTexts {
   // The texts most sequential pipelines share: everything under `message`, page key
   // "current page ", end "<message> 迭代结束" with "数据总量", row failure
   // "<message>,ScanRows err ", guard "Panic recovered" and closing line `message`.
-  static ScanTexts Sequential(std::string message, std::string countKey);
+  static ScanTexts sequential(std::string message, std::string countKey);
 };
 
 template <class Source>
@@ -79,6 +80,7 @@ using RowWork = std::function<void(const RowSet&, size_t row)>;
 struct ScanRun {
   const ScanSource& source;
   const ScanTexts& texts;
+  RunTally& tally;
   std::chrono::milliseconds retryPause;
   PageQuery query;
   RowWork work;
@@ -89,18 +91,19 @@ void runConcurrent(const ScanRun& run, int tasks) noexcept;
 void logRowFailure(const ScanTexts& texts, const Status& read);
 
 template <class Source, class PerRow>
-ScanRun makeRun(const ScanSpec<Source>& spec, PerRow& perRow) {
+ScanRun makeRun(const ScanSpec<Source>& spec, RunTally& tally, PerRow& perRow) {
   return ScanRun{
       .source = spec.source,
       .texts = spec.texts,
+      .tally = tally,
       .retryPause = spec.retryPause,
       .query = [&spec](const Select& select) -> Result<RowSet> {
-        return spec.source.db->template SelectRows<Source>(select);
+        return spec.source.db->template selectRows<Source>(select);
       },
       .work =
           [&spec, &perRow](const RowSet& rows, size_t row) {
             Source record{};
-            const Status read = rows.Scan(row, record);
+            const Status read = rows.scan(row, record);
             if (!read.ok()) logRowFailure(spec.texts, read);
             if (spec.skipKey != nullptr && (record.*spec.skipKey).empty()) return;
             perRow(record);
@@ -114,8 +117,8 @@ ScanRun makeRun(const ScanSpec<Source>& spec, PerRow& perRow) {
 // row's record, read as far as it would read; a row that fails to read still reaches it.
 // Returns after the guard's closing line.
 template <class Source, std::invocable<Source&> PerRow>
-void pagedScan(const ScanSpec<Source>& spec, PerRow&& perRow) {
-  paged_scan_detail::runSequential(paged_scan_detail::makeRun(spec, perRow));
+void pagedScan(const ScanSpec<Source>& spec, RunTally& tally, PerRow&& perRow) {
+  paged_scan_detail::runSequential(paged_scan_detail::makeRun(spec, tally, perRow));
 }
 
 // Concurrent mode: the caller's task reads the pages in turn and hands each to one of at
@@ -124,9 +127,9 @@ void pagedScan(const ScanSpec<Source>& spec, PerRow&& perRow) {
 // A failure inside one page's processing ends that page only (logged; the run is marked
 // failed). Returns once every page task has ended, on every path.
 template <class Source, std::invocable<Source&> PerRow>
-void pagedScanConcurrent(const ScanSpec<Source>& spec, PerRow&& perRow,
+void pagedScanConcurrent(const ScanSpec<Source>& spec, RunTally& tally, PerRow&& perRow,
                          int tasks = kScanPageTasks) {
-  paged_scan_detail::runConcurrent(paged_scan_detail::makeRun(spec, perRow), tasks);
+  paged_scan_detail::runConcurrent(paged_scan_detail::makeRun(spec, tally, perRow), tasks);
 }
 
 }  // namespace ao

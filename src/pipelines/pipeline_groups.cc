@@ -1,33 +1,30 @@
 #include "pipelines/pipeline_groups.h"
 
-#include <memory>
-
 #include "common_utils/log/log.h"
-#include "run/run_state.h"
+#include "pipelines/order_detail_pipeline.h"
+#include "pipelines/pipeline.h"
 
 namespace ao {
 
 namespace log = common_utils::log;
 
-// The pipelines of these groups are not built yet: each group closes its queue empty.
+void dealAllDataAccountOrder2(RunContext& run) {
+  runGroup<DwdFAccountOrder>(run, {allDataDataexportOrderForAccountOrder});
+}
 
-void dealAllDataAccountOrderChangeRecord() {
-  const std::shared_ptr<BoundedQueue<DwdFAccountOrderChange>> queue = accountOrderChangePool;
-  const CloseOnExit<DwdFAccountOrderChange> closeQueue(*queue);
+// The pipelines of the three other groups are not built yet: each closes its queue empty.
+
+void dealAllDataAccountOrderChangeRecord(RunContext& run) {
+  const CloseOnExit<DwdFAccountOrderChange> closeQueue(run.accountOrderChangePool);
   log::Info("dealAllDataAccountOrderChangeRecord ",
             log::String("处理归集后的业绩变更表", "处理开始"));
+  runPipelines(run, {});
   log::Info("dealAllDataAccountOrderChangeRecord ",
             log::String("处理归集后的业绩变更表", "处理完毕"));
 }
 
-void dealAllDataAccountReturn() {
-  const std::shared_ptr<BoundedQueue<DwdFAccountReturn>> queue = accountReturnPool;
-  const CloseOnExit<DwdFAccountReturn> closeQueue(*queue);
-}
+void dealAllDataAccountReturn(RunContext& run) { runGroup<DwdFAccountReturn>(run, {}); }
 
-void dealAllDataAccountReturnChange() {
-  const std::shared_ptr<BoundedQueue<DwdFAccountReturnChange>> queue = accountReturnChangePool;
-  const CloseOnExit<DwdFAccountReturnChange> closeQueue(*queue);
-}
+void dealAllDataAccountReturnChange(RunContext& run) { runGroup<DwdFAccountReturnChange>(run, {}); }
 
 }  // namespace ao

@@ -1,16 +1,21 @@
 #pragma once
-// The three group drivers: each runs its two pipelines one after the other in one task and
-// then closes its queue, so that the writer learns the end of that detail.
+// The four producer tasks of a run. Each runs its pipelines one after the other and then closes
+// its queue, so that the writer learns the end of that detail kind.
+
+#include "flow/run_context.h"
 
 namespace ao {
 
+// Order details, five pages at a time.
+void dealAllDataAccountOrder2(RunContext& run);
+
 // Performance changes: from sale records, then from refunds; logs its start and end.
-void dealAllDataAccountOrderChangeRecord();
+void dealAllDataAccountOrderChangeRecord(RunContext& run);
 
 // Returns: from return-money records, then from orders paid online.
-void dealAllDataAccountReturn();
+void dealAllDataAccountReturn(RunContext& run);
 
 // Return changes: from sale records, then from refunds.
-void dealAllDataAccountReturnChange();
+void dealAllDataAccountReturnChange(RunContext& run);
 
 }  // namespace ao

@@ -1,29 +1,30 @@
 #include "records/detail_records.h"
 
-#include "config/config.h"
-
 namespace ao {
 namespace {
 
-// Mysql.Test is read at every call: the name must follow the configuration in force.
-std::string mysqlTableName(const char* name) {
+std::string mysqlTableName(const char* name, MysqlTableSet tables) {
   std::string table = name;
-  if (GF.Mysql.Test) table += "_test";
+  if (tables == MysqlTableSet::kTest) table += "_test";
   return table;
 }
 
 }  // namespace
 
-std::string DwdFAccountOrder::TableName() { return mysqlTableName("dwd_f_account_order"); }
-
-std::string DwdFAccountOrderChange::TableName() {
-  return mysqlTableName("dwd_f_account_order_change");
+std::string DwdFAccountOrder::TableName(MysqlTableSet tables) {
+  return mysqlTableName("dwd_f_account_order", tables);
 }
 
-std::string DwdFAccountReturn::TableName() { return mysqlTableName("dwd_f_account_return"); }
+std::string DwdFAccountOrderChange::TableName(MysqlTableSet tables) {
+  return mysqlTableName("dwd_f_account_order_change", tables);
+}
 
-std::string DwdFAccountReturnChange::TableName() {
-  return mysqlTableName("dwd_f_account_return_change");
+std::string DwdFAccountReturn::TableName(MysqlTableSet tables) {
+  return mysqlTableName("dwd_f_account_return", tables);
+}
+
+std::string DwdFAccountReturnChange::TableName(MysqlTableSet tables) {
+  return mysqlTableName("dwd_f_account_return_change", tables);
 }
 
 }  // namespace ao

@@ -1,7 +1,7 @@
 #pragma once
 // The four detail kinds the pipelines build and the writers store, and their ClickHouse twins.
-// A MySQL detail table is named after the record, with "_test" appended while Mysql.Test is set;
-// the flag is read at every call, so the name always follows the live configuration.
+// A MySQL detail table is named after the record, with "_test" appended in the test set of
+// tables; which set a run uses is decided where the run's tables are chosen (Mysql.Test).
 // A twin is the same record under the name of its ClickHouse table: it derives from the detail
 // record and reuses its column list, so the two can never drift apart.
 //
@@ -16,6 +16,9 @@
 #include "records/columns.h"
 
 namespace ao {
+
+// Which of the two sets of MySQL detail tables: the plain ones or their "_test" namesakes.
+enum class MysqlTableSet { kPlain, kTest };
 
 // One row per order.
 struct DwdFAccountOrder {
@@ -56,7 +59,7 @@ struct DwdFAccountOrder {
   OptInstant Comeintime;
   OptInstant Updatetime;
 
-  static std::string TableName();
+  static std::string TableName(MysqlTableSet tables);
 };
 
 template <>
@@ -143,7 +146,7 @@ struct DwdFAccountOrderChange {
   int64_t OrderSaleRecordID = 0;  // 0 for a change from a refund
   int64_t RefundRecordID = 0;     // 0 for a change from a sale record
 
-  static std::string TableName();
+  static std::string TableName(MysqlTableSet tables);
 };
 
 template <>
@@ -222,7 +225,7 @@ struct DwdFAccountReturn {
   int64_t ReturnMoneyRecordID = 0;  // 0 for a return from an online payment
   int64_t DataexportOrderID = 0;    // 0 for a return from a return-money record
 
-  static std::string TableName();
+  static std::string TableName(MysqlTableSet tables);
 };
 
 template <>
@@ -293,7 +296,7 @@ struct DwdFAccountReturnChange {
   OptInstant Comeintime;
   OptInstant Updatetime;
 
-  static std::string TableName();
+  static std::string TableName(MysqlTableSet tables);
 };
 
 template <>

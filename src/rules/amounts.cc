@@ -6,8 +6,6 @@
 namespace ao {
 namespace {
 
-namespace log = common_utils::log;
-
 // Sums in fen cannot come near the 64-bit range in practice; should a corrupt row get there,
 // the amount stops at the bound instead of wrapping to the other sign.
 int64_t addMoney(int64_t a, int64_t b) {
@@ -34,18 +32,14 @@ int64_t receivableAmount(int64_t contractMoney, const DataexportOrder& order) {
   return subtractMoney(subtractMoney(contractMoney, order.Commission), order.ProceduresMoney);
 }
 
+bool totalCountsCollections(const DataexportOrder& order) { return order.IsBackstageOrder == 1; }
+
 int64_t totalReceivedAmount(const DataexportOrder& order, const OrderFilter& filter,
-                            const LookupAll<ReturnMoneyRecord>& returnsOfOrder,
-                            const log::Message& message) {
+                            const std::vector<ReturnMoneyRecord>& collections) {
   if (order.IsBackstageOrder == 0) return filterInt(filter, kOriginalAmountKey);
-  if (order.IsBackstageOrder != 1) return 0;
-  Result<std::vector<ReturnMoneyRecord>> returns = runLookup(returnsOfOrder, order.OrderCode);
-  if (!returns) {
-    log::Info(message, log::Error(returns.error()));
-    return 0;
-  }
+  if (!totalCountsCollections(order)) return 0;
   int64_t total = 0;
-  for (const ReturnMoneyRecord& record : *returns) total = addMoney(total, record.ReturnMoney);
+  for (const ReturnMoneyRecord& record : collections) total = addMoney(total, record.ReturnMoney);
   return total;
 }
 

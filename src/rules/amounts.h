@@ -2,11 +2,10 @@
 // The derived amounts of an order, in fen.
 
 #include <cstdint>
+#include <vector>
 
-#include "common_utils/log/log.h"
 #include "records/source_records.h"
 #include "rules/order_filter.h"
-#include "rules/rule_lookups.h"
 
 namespace ao {
 
@@ -17,13 +16,13 @@ int64_t contractMoneyAmount(const DataexportOrder& order, const OrderFilter& fil
 // contractMoney − commission − procedures_money; may be negative.
 int64_t receivableAmount(int64_t contractMoney, const DataexportOrder& order);
 
+// Whether totalReceivedAmount reads the order's collections: only a backstage order's.
+bool totalCountsCollections(const DataexportOrder& order);
+
 // Online order (0): the filter's originalAmount, whatever the order's status. Backstage order
-// (1): the sum of return_money over every collection of the order, in any state, looked up by
-// `returnsOfOrder` with the order's order_code; a failed lookup is logged under `message` with
-// the field "error" and counts as no collection. Any other is_backstage_order: 0, and nothing is
-// looked up.
+// (1): the sum of return_money over `collections`, every return-money record of the order in
+// any state (none: 0). Any other is_backstage_order: 0.
 int64_t totalReceivedAmount(const DataexportOrder& order, const OrderFilter& filter,
-                            const LookupAll<ReturnMoneyRecord>& returnsOfOrder,
-                            const common_utils::log::Message& message);
+                            const std::vector<ReturnMoneyRecord>& collections);
 
 }  // namespace ao

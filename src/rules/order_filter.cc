@@ -9,7 +9,6 @@
 namespace ao {
 namespace {
 
-namespace log = common_utils::log;
 using nlohmann::json;
 
 // Holds every number as a double, as a reader that knows only one kind of number would: the
@@ -35,27 +34,6 @@ Result<OrderFilter> decodeOrderFilter(std::string_view text) {
   } catch (const std::exception& e) {
     return Error{e.what()};
   }
-}
-
-OrderFilter parseOrderFilter(std::string_view text, const log::Message& message) {
-  Result<OrderFilter> decoded = decodeOrderFilter(text);
-  if (!decoded) {
-    log::Info(message, log::Error(decoded.error()));
-    return {};
-  }
-  return std::move(decoded).value();
-}
-
-OrderFilter parseOrderFilter(std::string_view text, const log::Message& message,
-                             std::string_view orderCode) {
-  Result<OrderFilter> decoded = decodeOrderFilter(text);
-  if (!decoded) {
-    log::Info(message, log::Error(decoded.error()),
-              log::String("data_exOrder.Filter", std::string(text)),
-              log::String("OrderCode", std::string(orderCode)));
-    return {};
-  }
-  return std::move(decoded).value();
 }
 
 int64_t filterInt(const OrderFilter& filter, std::string_view key) {

@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "common_utils/log/log.h"
 
 namespace ao {
 
@@ -23,15 +22,6 @@ inline constexpr std::string_view kRecordPayTypeKey = "recordPayType";    // mem
 // The map of a filter text, or why the text is not a JSON object (empty text included). JSON
 // null is an empty map, not a failure.
 Result<OrderFilter> decodeOrderFilter(std::string_view text);
-
-// Form A (order details and performance changes): the map, empty when the text is not a JSON
-// object; the failure is logged under `message` with the field "error".
-OrderFilter parseOrderFilter(std::string_view text, const common_utils::log::Message& message);
-
-// Form B (returns and return changes): as form A, the failure logged with the fields "error",
-// "data_exOrder.Filter" (the text) and "OrderCode" (`orderCode`).
-OrderFilter parseOrderFilter(std::string_view text, const common_utils::log::Message& message,
-                             std::string_view orderCode);
 
 // The value under `key` as an integer by IntAllDef, with the default 0.
 int64_t filterInt(const OrderFilter& filter, std::string_view key);

@@ -24,10 +24,11 @@ std::string payWayText(std::string_view payWay) {
 }
 
 SalerTexts salerText(const OrderSaleRecord& sale, SalerForm form) {
-  if (form == SalerForm::kA && sale.ID <= 0) return {};
+  if (form == SalerForm::kOrderDetails && sale.ID <= 0) return {};
   SalerTexts texts{.SalerName = sale.SalerName, .SalerDept = sale.SalerDept};
   // "-" stands for sales made by the operations team, not by a salesperson.
-  if (form != SalerForm::kC && texts.SalerName == "-") texts.SalerName = "运营";
+  if (form != SalerForm::kReturnChangesFromSales && texts.SalerName == "-")
+    texts.SalerName = "运营";
   return texts;
 }
 

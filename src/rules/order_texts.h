@@ -23,11 +23,16 @@ bool isAliPayWay(std::string_view payWay);
 // other spellings ("WX") included, is returned unchanged.
 std::string payWayText(std::string_view payWay);
 
-// Form A (order details): only a found sale record (id > 0) names the salesperson.
-// Form B: whatever record there is (the zero record gives two empty texts).
-// Form A and B write the placeholder name "-" as "运营".
-// Form C (return changes from sale records): the name and department unchanged.
-enum class SalerForm { kA, kB, kC };
+// Which pipelines apply which form:
+enum class SalerForm {
+  // Order details: only a found sale record (id > 0) names the salesperson; "-" is "运营".
+  kOrderDetails,
+  // Performance changes, returns, return changes from refunds: whatever record there is (the
+  // zero record gives two empty texts); "-" is "运营".
+  kChangesAndReturns,
+  // Return changes from sale records: the name and department unchanged.
+  kReturnChangesFromSales,
+};
 
 struct SalerTexts {
   std::string SalerName;

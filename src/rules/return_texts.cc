@@ -24,12 +24,12 @@ std::string returnTypeText(int64_t returnType, std::string_view orderPayWay, Ret
     case 3:
       return "对公转账";
     default:
-      return form == ReturnTypeForm::kB ? payWayText(orderPayWay) : "";
+      return form == ReturnTypeForm::kReturnChanges ? payWayText(orderPayWay) : "";
   }
 }
 
 std::string returnSubjectText(const ReturnMoneyRecord& record, ReturnSubjectForm form) {
-  if (form == ReturnSubjectForm::kB) return std::string(kVelmorCompany);
+  if (form == ReturnSubjectForm::kOnlinePayments) return std::string(kVelmorCompany);
   const std::string& bank = record.BankName;
   if (bank == "中国农业银行北京健德支行" || bank == "广发银行北京顺义支行" ||
       bank == "招商银行北三环支行") {
@@ -48,7 +48,7 @@ std::string subjectCheckText(std::string_view returnSubject, std::string_view si
 }
 
 OperateTexts operateTypeText(const ReturnMoneyRecord& record, OperateTypeForm form) {
-  if (form == OperateTypeForm::kB) {
+  if (form == OperateTypeForm::kOnlinePayments) {
     return {.OperateType = "自动回款", .OperatePerson = "wiuzmo@epryf"};
   }
   OperateTexts texts{.OperateType = "", .OperatePerson = record.OperatePerson};

@@ -9,18 +9,20 @@
 
 namespace ao {
 
-// Form A (returns from return-money records): an unknown return_type gives an empty text.
-// Form B (return changes): it falls back to payWayText of the order's pay way.
-enum class ReturnTypeForm { kA, kB };
+enum class ReturnTypeForm {
+  kReturns,        // returns from return-money records: an unknown return_type gives an empty text
+  kReturnChanges,  // return changes: it falls back to payWayText of the order's pay way
+};
 
 // return_type 1 "微信", 2 "支付宝", 3 "对公转账"; other codes as the form says.
 std::string returnTypeText(int64_t returnType, std::string_view orderPayWay, ReturnTypeForm form);
 
-// Form A (collections entered by hand): by the receiving bank. Form B (online payments):
-// always the Velmor company.
-enum class ReturnSubjectForm { kA, kB };
+enum class ReturnSubjectForm {
+  kReturnMoneyRecords,  // rows of a return-money record: by the receiving bank
+  kOnlinePayments,      // rows of an online payment or a refund: always the Velmor company
+};
 
-// Form A: three banks of the Corvask company, one of the Velmor company; no bank at all means
+// By bank: three banks of the Corvask company, one of the Velmor company; no bank at all means
 // the Corvask company for collections before the switch of accounts at 2022-02-14 14:10:00 UTC
 // (and when the time is unknown), the Velmor company from then on; any other bank empty.
 std::string returnSubjectText(const ReturnMoneyRecord& record, ReturnSubjectForm form);
@@ -29,9 +31,13 @@ std::string returnSubjectText(const ReturnMoneyRecord& record, ReturnSubjectForm
 // "不一致".
 std::string subjectCheckText(std::string_view returnSubject, std::string_view signingSubject);
 
-// Form A: operate_type 1 "手动回款", 2 "自动回款", others empty; the record's operate_person.
-// Form B (online payments): always "自动回款" by "wiuzmo@epryf".
-enum class OperateTypeForm { kA, kB };
+enum class OperateTypeForm {
+  // Rows of a return-money record: operate_type 1 "手动回款", 2 "自动回款", others empty; the
+  // record's operate_person.
+  kReturnMoneyRecords,
+  // Rows of an online payment or a refund: always "自动回款" by "wiuzmo@epryf".
+  kOnlinePayments,
+};
 
 struct OperateTexts {
   std::string OperateType;

@@ -37,7 +37,7 @@ std::string returnStatusText(const DataexportOrder& order, std::string_view orde
       }
     case 0:
       if (orderStatus == "已完成") return "全额回款";
-      return form == ReturnStatusForm::kA ? "未支付" : "未回款";
+      return form == ReturnStatusForm::kOrderDetails ? "未支付" : "未回款";
     default:
       return "";
   }
@@ -67,7 +67,7 @@ ContractTexts contractStatusText(const Contract& contract) {
 
 std::string backstageOrderText(int64_t isBackstageOrder, BackstageOrderForm form) {
   if (isBackstageOrder == 1) return "是";
-  if (form == BackstageOrderForm::kA || isBackstageOrder == 0) return "否";
+  if (form == BackstageOrderForm::kOrderDetails || isBackstageOrder == 0) return "否";
   return "";
 }
 

@@ -18,14 +18,15 @@ enum class OrderStatusForm { kCompleted, kPaid };
 // order_status 0, 1, -3, -2, -1 in words; other codes give an empty text.
 std::string orderStatusText(const DataexportOrder& order, OrderStatusForm form);
 
-// Form A (order details): an online order not completed is "未支付".
-// Form B (performance changes): it is "未回款".
-enum class ReturnStatusForm { kA, kB };
+enum class ReturnStatusForm {
+  kOrderDetails,        // an online order not completed is "未支付"
+  kPerformanceChanges,  // it is "未回款"
+};
 
 // Backstage order (is_backstage_order 1): its return_status code in words. Online order (0):
-// "全额回款" when `orderStatus` is "已完成", else the form's text; `orderStatus` is, in form A,
-// the completed-form text just given to the row, in form B the order_status of the order's
-// detail row (empty when there is none). Any other is_backstage_order: empty.
+// "全额回款" when `orderStatus` is "已完成", else the form's text; `orderStatus` is, for order
+// details, the completed-form text just given to the row; for performance changes, the order_status
+// of the order's detail row (empty when there is none). Any other is_backstage_order: empty.
 std::string returnStatusText(const DataexportOrder& order, std::string_view orderStatus,
                              ReturnStatusForm form);
 
@@ -43,9 +44,10 @@ struct ContractTexts {
 // not signed), other codes empty; with the contract's code and time.
 ContractTexts contractStatusText(const Contract& contract);
 
-// Form A (order details): 1 "是", anything else "否".
-// Form B (performance changes): 1 "是", 0 "否", anything else empty.
-enum class BackstageOrderForm { kA, kB };
+enum class BackstageOrderForm {
+  kOrderDetails,        // 1 "是", anything else "否"
+  kPerformanceChanges,  // 1 "是", 0 "否", anything else empty
+};
 
 std::string backstageOrderText(int64_t isBackstageOrder, BackstageOrderForm form);
 

@@ -109,7 +109,7 @@ class FieldParser {
     for (int v = first; v <= last; v += every) field.values.set(static_cast<size_t>(v));
     // "*/1" still admits everything; "*/2" does not count as unrestricted.
     if (any && every == 1) field.any = true;
-    return Status::Ok();
+    return Status();
   }
 
   Result<CronField> parse() const {

@@ -39,13 +39,13 @@ SchedulerClock::TimePoint toTimePoint(sys_seconds at) {
 Scheduler::Scheduler(const date::time_zone* zone, std::shared_ptr<SchedulerClock> clock)
     : zone_(zone), clock_(std::move(clock)) {}
 
-Scheduler::~Scheduler() { Stop(); }
+Scheduler::~Scheduler() { stop(); }
 
 sys_seconds Scheduler::nowSeconds() {
   return std::chrono::floor<std::chrono::seconds>(clock_->now());
 }
 
-Result<int> Scheduler::AddFunc(std::string_view spec, Job job) {
+Result<int> Scheduler::addFunc(std::string_view spec, Job job) {
   std::lock_guard lock(mutex_);
   const sys_seconds now = nowSeconds();
   auto schedule = CronSchedule::parse(spec, zone_, started_ ? start_time_ : now);
@@ -58,11 +58,11 @@ Result<int> Scheduler::AddFunc(std::string_view spec, Job job) {
   return id;
 }
 
-Result<int> Scheduler::AddFunc(std::string_view spec, std::function<void()> job) {
-  return AddFunc(spec, Job([job = std::move(job)](RunTicket) { job(); }));
+Result<int> Scheduler::addFunc(std::string_view spec, std::function<void()> job) {
+  return addFunc(spec, Job([job = std::move(job)](RunTicket) { job(); }));
 }
 
-void Scheduler::Start() {
+void Scheduler::start() {
   std::lock_guard lock(mutex_);
   if (started_ || stopping_) return;
   started_ = true;
@@ -74,13 +74,13 @@ void Scheduler::Start() {
   loop_thread_ = std::thread([this] { loop(); });
 }
 
-void Scheduler::Run() {
-  Start();
+void Scheduler::run() {
+  start();
   std::unique_lock lock(mutex_);
   stopped_cv_.wait(lock, [this] { return stopped_; });
 }
 
-void Scheduler::Stop() {
+void Scheduler::stop() {
   std::lock_guard stop_lock(stop_mutex_);
   {
     std::lock_guard lock(mutex_);

@@ -28,23 +28,23 @@ class Scheduler {
 
   // Schedules without a zone prefix are evaluated in `zone`.
   explicit Scheduler(const date::time_zone* zone,
-                     std::shared_ptr<SchedulerClock> clock = SystemSchedulerClock());
+                     std::shared_ptr<SchedulerClock> clock = systemSchedulerClock());
   ~Scheduler();
   Scheduler(const Scheduler&) = delete;
   Scheduler& operator=(const Scheduler&) = delete;
 
   // The entry's id (1, 2, ...) or why the schedule text was rejected.
-  Result<int> AddFunc(std::string_view spec, Job job);
+  Result<int> addFunc(std::string_view spec, Job job);
   // A job whose run ends when it returns.
-  Result<int> AddFunc(std::string_view spec, std::function<void()> job);
+  Result<int> addFunc(std::string_view spec, std::function<void()> job);
 
   // Starts the scheduling thread; "@every" counts from this moment. Once only.
-  void Start();
-  // Start(), then blocks until Stop().
-  void Run();
+  void start();
+  // start(), then blocks until stop().
+  void run();
   // Stops ticking and waits for the scheduling thread and the job threads it started
   // (not for threads a job handed its ticket to). Not to be called from a job.
-  void Stop();
+  void stop();
 
  private:
   struct Entry {
@@ -67,7 +67,7 @@ class Scheduler {
   const date::time_zone* zone_;
   std::shared_ptr<SchedulerClock> clock_;
 
-  std::mutex stop_mutex_;  // one Stop() at a time
+  std::mutex stop_mutex_;  // one stop() at a time
   std::mutex mutex_;       // guards everything below
   std::condition_variable stopped_cv_;
   std::vector<Entry> entries_;

@@ -38,6 +38,6 @@ class SystemClock final : public SchedulerClock {
 
 }  // namespace
 
-std::shared_ptr<SchedulerClock> SystemSchedulerClock() { return std::make_shared<SystemClock>(); }
+std::shared_ptr<SchedulerClock> systemSchedulerClock() { return std::make_shared<SystemClock>(); }
 
 }  // namespace ao

@@ -20,6 +20,6 @@ class SchedulerClock {
 };
 
 // The system's wall clock.
-std::shared_ptr<SchedulerClock> SystemSchedulerClock();
+std::shared_ptr<SchedulerClock> systemSchedulerClock();
 
 }  // namespace ao

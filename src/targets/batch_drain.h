@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "flow/run_tally.h"
 #include "run/bounded_queue.h"
-#include "run/run_state.h"
 #include "targets/batch_log.h"
 #include "targets/batch_sink.h"
 #include "targets/batch_store.h"
@@ -26,7 +26,7 @@ requires BatchSink<Sink, Record>
 void drainQueue(BoundedQueue<Record>& queue, Sink& sink, RunTally& tally,
                 const DrainSettings& settings) {
   using Row = typename Sink::Row;
-  const std::size_t kind = static_cast<std::size_t>(settings.table);
+  const std::size_t kind = settings.kind;
   const auto accounted = [&] { return tally.written[kind].load() + tally.refused[kind].load(); };
   const int64_t accountedBefore = accounted();
   int64_t taken = 0;

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "run/run_state.h"
+#include "flow/run_tally.h"
 #include "targets/batch_log.h"
 #include "targets/batch_sink.h"
 
@@ -33,8 +33,8 @@ inline constexpr std::chrono::milliseconds kRetryPause{500};
 struct DrainSettings {
   // The kind's failure message, e.g. "saveDataClickhouse DwdFOrder".
   std::string_view failureMessage;
-  // Where the rows are counted in the run's tally.
-  DetailTable table;
+  // Where the rows are counted in the run's tally: the kind's DetailKind<>::index.
+  std::size_t kind;
   std::chrono::milliseconds retryPause = kRetryPause;
 };
 
@@ -48,17 +48,17 @@ class BatchStore {
 
   void store(std::span<Row> batch) {
     if (batch.empty()) return;
-    InsertOutcome outcome = sink_.insert(batch);
-    for (int attempt = 1; !outcome.stored(); ++attempt) {
-      batch_log::failedAttempt(settings_.failureMessage, outcome.error, batch.size(), attempt);
+    Status outcome = sink_.insert(batch);
+    for (int attempt = 1; !outcome.ok(); ++attempt) {
+      batch_log::failedAttempt(settings_.failureMessage, outcome.error(), batch.size(), attempt);
       if (attempt > kBatchRetries) break;
       pause();
       outcome = sink_.insert(batch);
     }
-    if (outcome.stored()) {
+    if (outcome.ok()) {
       counted(tally_.written, batch.size());
-    } else if (outcome.kind == InsertOutcome::Kind::kUnreachable || batch.size() == 1) {
-      refuse(batch, outcome.error);
+    } else if (!refusedByTarget(outcome) || batch.size() == 1) {
+      refuse(batch, outcome.error());
     } else {
       split(batch);
     }
@@ -73,17 +73,17 @@ class BatchStore {
     while (!pending.empty()) {
       const std::span<Row> part = pending.back();
       pending.pop_back();
-      const InsertOutcome outcome = insertPart(part);
-      if (outcome.stored()) {
+      const Status outcome = insertPart(part);
+      if (outcome.ok()) {
         counted(tally_.written, part.size());
-      } else if (outcome.kind == InsertOutcome::Kind::kUnreachable) {
-        refuse(part, outcome.error);
+      } else if (!refusedByTarget(outcome)) {
+        refuse(part, outcome.error());
         for (auto rest = pending.rbegin(); rest != pending.rend(); ++rest) {
-          refuse(*rest, outcome.error);
+          refuse(*rest, outcome.error());
         }
         return;
       } else if (part.size() == 1) {
-        refuse(part, outcome.error);
+        refuse(part, outcome.error());
       } else {
         pushHalves(pending, part);
       }
@@ -101,9 +101,9 @@ class BatchStore {
   }
 
   // A refusal is an answer about these rows and is not retried; a lost connection is.
-  InsertOutcome insertPart(std::span<Row> part) {
-    InsertOutcome outcome = sink_.insert(part);
-    for (int retry = 0; retry < kBatchRetries && outcome.kind == InsertOutcome::Kind::kUnreachable;
+  Status insertPart(std::span<Row> part) {
+    Status outcome = sink_.insert(part);
+    for (int retry = 0; retry < kBatchRetries && !outcome.ok() && !refusedByTarget(outcome);
          ++retry) {
       pause();
       outcome = sink_.insert(part);
@@ -118,8 +118,8 @@ class BatchStore {
     counted(tally_.refused, rows.size());
   }
 
-  void counted(std::array<std::atomic<int64_t>, kDetailTableCount>& counts, std::size_t rows) {
-    counts[static_cast<std::size_t>(settings_.table)] += static_cast<int64_t>(rows);
+  void counted(std::array<std::atomic<int64_t>, kDetailKindCount>& counts, std::size_t rows) {
+    counts[settings_.kind] += static_cast<int64_t>(rows);
   }
 
   Sink& sink_;

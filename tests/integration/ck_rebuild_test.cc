@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "db/clickhouse_client.h"
-#include "db/mysql_db.h"
+#include "db/clickhouse/clickhouse_client.h"
+#include "db/mysql/mysql_db.h"
 #include "notify/webhook_body.h"
 #include "support/clickhouse_scratch.h"
 #include "support/http_server.h"
@@ -103,7 +103,7 @@ class CkRebuild : public ::testing::Test {
     LoadMysqlDdl(velmor_->db(), AO_SOURCE_DIR, "velmor_sources.sql");
     LoadMysqlDdl(subject_->db(), AO_SOURCE_DIR, "subject_sources.sql");
     MysqlDB fixedSubject;
-    ASSERT_TRUE(fixedSubject.Open(TestMysqlSettings("Velmor_subjectdb")).ok());
+    ASSERT_TRUE(fixedSubject.open(TestMysqlSettings("Velmor_subjectdb")).ok());
     LoadMysqlDdl(fixedSubject, AO_SOURCE_DIR, "subject_sources.sql");
 
     LoadOrders(analysis_->db());
@@ -128,10 +128,10 @@ class CkRebuild : public ::testing::Test {
 
   static void TearDownTestSuite() {
     MysqlDB fixedSubject;
-    if (fixedSubject.Open(TestMysqlSettings("Velmor_subjectdb")).ok()) {
-      fixedSubject.Exec("DELETE FROM dwd_f_userbase_id_mapping WHERE userid = ?",
+    if (fixedSubject.open(TestMysqlSettings("Velmor_subjectdb")).ok()) {
+      fixedSubject.exec("DELETE FROM dwd_f_userbase_id_mapping WHERE userid = ?",
                         {kEnterpriseUser});
-      fixedSubject.Exec("DELETE FROM dwd_f_userbase_baseinfo WHERE userid = ?", {kEnterpriseUser});
+      fixedSubject.exec("DELETE FROM dwd_f_userbase_baseinfo WHERE userid = ?", {kEnterpriseUser});
     }
     delete target_;
     delete clickhouse_;
@@ -141,7 +141,7 @@ class CkRebuild : public ::testing::Test {
   }
 
   // Runs `account_order_ck --once` in a fresh folder; its exit status.
-  int RunOnce(const std::string& url) {
+  int runOnce(const std::string& url) {
     dir_ = std::make_unique<TempDir>();
     dir_->write("config.toml", JobConfigText(JobConfig{
                                    .url = url,
@@ -156,7 +156,7 @@ class CkRebuild : public ::testing::Test {
     return status;
   }
 
-  static std::string Query(const std::string& sql) {
+  static std::string query(const std::string& sql) {
     Result<std::string> reply = target_->query(sql);
     EXPECT_TRUE(reply.ok()) << sql << ": " << reply.error();
     return reply.ok() ? *reply : "";
@@ -178,7 +178,7 @@ class CkRebuild : public ::testing::Test {
         "FROM dwd_f_order WHERE order_code LIKE '" +
         codeLike + "' ORDER BY order_code";
     std::vector<std::string> lines;
-    const std::string reply = Query(sql);
+    const std::string reply = query(sql);
     for (size_t start = 0, end; start < reply.size(); start = end + 1) {
       end = reply.find('\n', start);
       if (end == std::string::npos) end = reply.size();
@@ -213,7 +213,7 @@ TEST_F(CkRebuild, EveryOrderBecomesItsDetailAndTheRunIsAnnounced) {
   ASSERT_TRUE(target_->exec("INSERT INTO dwd_f_order (order_code) VALUES ('STALE')").ok());
   test_support::HttpServer webhook;
 
-  ASSERT_EQ(RunOnce(webhook.url("/send?key=k")), 0) << log_;
+  ASSERT_EQ(runOnce(webhook.url("/send?key=k")), 0) << log_;
 
   const std::vector<std::string> want = {
       "E2E-A\t运营\t运营部\tAcme 有限公司\t2021-02-03 04:05:06\t2024-03-01 09:58:00\t"
@@ -237,13 +237,13 @@ TEST_F(CkRebuild, EveryOrderBecomesItsDetailAndTheRunIsAnnounced) {
       "否\t\t0",
   };
   EXPECT_EQ(StoredDetails("E2E-_"), want);
-  EXPECT_EQ(Query("SELECT count(), uniqExact(order_code), countIf(comeintime IS NULL OR "
+  EXPECT_EQ(query("SELECT count(), uniqExact(order_code), countIf(comeintime IS NULL OR "
                   "updatetime IS NULL OR comeintime != updatetime) FROM dwd_f_order"),
             "250\t250\t0\n")
       << "every order once, the stale row gone, comeintime = updatetime = insert time";
-  EXPECT_EQ(Query("SELECT count() FROM dwd_f_order WHERE order_code IN ('', 'E2E-LATE')"), "0\n");
+  EXPECT_EQ(query("SELECT count() FROM dwd_f_order WHERE order_code IN ('', 'E2E-LATE')"), "0\n");
   for (const char* other : {"dwd_f_performance_change", "dwd_f_return", "dwd_f_return_change"}) {
-    EXPECT_EQ(Query(std::string("SELECT count() FROM ") + other), "0\n") << other;
+    EXPECT_EQ(query(std::string("SELECT count() FROM ") + other), "0\n") << other;
   }
 
   const std::vector<test_support::RecordedRequest> requests = webhook.requests();
@@ -284,10 +284,10 @@ TEST_F(CkRebuild, AnOrderTheTargetCannotHoldIsRefusedAndTheRunFails) {
              "0,0,0,'',NULL,0,0,'','','','2024-01-01 00:00:00')");
   test_support::HttpServer webhook;
 
-  EXPECT_EQ(RunOnce(webhook.url("/send")), 1) << log_;
+  EXPECT_EQ(runOnce(webhook.url("/send")), 1) << log_;
   ExecOk(analysis_->db(), "DELETE FROM dataexport_order WHERE id = 1008");
 
-  EXPECT_EQ(Query("SELECT count(), countIf(order_code = 'E2E-OLD') FROM dwd_f_order"), "250\t0\n");
+  EXPECT_EQ(query("SELECT count(), countIf(order_code = 'E2E-OLD') FROM dwd_f_order"), "250\t0\n");
   LogAt("\"order_code\":\"E2E-OLD\"");
   LogAt("\"msg\":\"Clickhouse data processing finished with failures\"");
   LogAt("\"msg\":\"main\",\"once\":\"run failed\"");
@@ -301,11 +301,11 @@ TEST_F(CkRebuild, AnOrderTheTargetCannotHoldIsRefusedAndTheRunFails) {
 // A lookup that fails is logged and leaves its columns empty; the order is still stored.
 TEST_F(CkRebuild, AFailedLookupIsLoggedAndTheOrderGoesOn) {
   ExecOk(analysis_->db(), "RENAME TABLE contract TO contract_away");
-  const int status = RunOnce("");
+  const int status = runOnce("");
   ExecOk(analysis_->db(), "RENAME TABLE contract_away TO contract");
 
   EXPECT_EQ(status, 0) << log_;
-  EXPECT_EQ(Query("SELECT count(), countIf(contract_status = '未签协议' AND contract_code = '' AND "
+  EXPECT_EQ(query("SELECT count(), countIf(contract_status = '未签协议' AND contract_code = '' AND "
                   "contract_time IS NULL) FROM dwd_f_order"),
             "250\t250\n");
   size_t failures = 0;

@@ -1,7 +1,7 @@
 // The ClickHouse handle against the local ClickHouse server: credentials, RowBinary inserts read
 // back, errors, the failed and pool-less states, time-outs and connection reuse.
 
-#include "db/clickhouse_client.h"
+#include "db/clickhouse/clickhouse_client.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "db/row_binary.h"
+#include "db/clickhouse/row_binary.h"
 #include "support/clickhouse_scratch.h"
 
 namespace ao {
@@ -58,7 +58,7 @@ class ClickhouseClientTest : public testing::Test {
   static void SetUpTestSuite() { scratch_ = new test::ScratchClickhouseDatabase("ck_client"); }
   static void TearDownTestSuite() { delete scratch_; }
 
-  static ClickhouseClient Open() {
+  static ClickhouseClient open() {
     return ClickhouseClient::open(ClickhouseTestSettings(scratch_->name()));
   }
   static std::string Password() { return test::ServerSetting("AO_CK_PASSWORD"); }
@@ -70,7 +70,7 @@ test::ScratchClickhouseDatabase* ClickhouseClientTest::scratch_ = nullptr;
 
 TEST_F(ClickhouseClientTest, PasswordWithAtSlashAndBlankReachesTheServerUnchanged) {
   ASSERT_TRUE(Contains(Password(), "@") && Contains(Password(), "/") && Contains(Password(), " "));
-  const ClickhouseClient db = Open();
+  const ClickhouseClient db = open();
   ASSERT_TRUE(db.isOpen()) << db.openError();
   EXPECT_EQ(db.serverVersion(), "18.16.1");
 
@@ -91,7 +91,7 @@ TEST_F(ClickhouseClientTest, PasswordWithAtSlashAndBlankReachesTheServerUnchange
 }
 
 TEST_F(ClickhouseClientTest, RowBinaryRowsReadBackEqual) {
-  const ClickhouseClient db = Open();
+  const ClickhouseClient db = open();
   ASSERT_TRUE(db.exec("CREATE TABLE payments (note String, amount Int64, seq UInt64, "
                       "paid_at Nullable(DateTime), booked_at DateTime) ENGINE = Memory")
                   .ok());
@@ -130,7 +130,7 @@ TEST_F(ClickhouseClientTest, RowBinaryRowsReadBackEqual) {
 }
 
 TEST_F(ClickhouseClientTest, IdentifiersAreQuoted) {
-  const ClickhouseClient db = Open();
+  const ClickhouseClient db = open();
   ASSERT_TRUE(db.exec("CREATE TABLE `odd \\`name` (`a\\\\b\\`c` Int64) ENGINE = Memory").ok());
   RowBinaryWriter out;
   out.appendInt64(-7);
@@ -140,7 +140,7 @@ TEST_F(ClickhouseClientTest, IdentifiersAreQuoted) {
 }
 
 TEST_F(ClickhouseClientTest, ServerErrorsComeBackAsTextWithoutCredentials) {
-  const ClickhouseClient db = Open();
+  const ClickhouseClient db = open();
   struct Case {
     Status status;
     std::string expected;
@@ -215,7 +215,7 @@ TEST_F(ClickhouseClientTest, ServerThatNeverAnswersTimesOut) {
 }
 
 TEST_F(ClickhouseClientTest, StatementsReuseKeptAliveConnections) {
-  const ClickhouseClient db = Open();
+  const ClickhouseClient db = open();
   ASSERT_TRUE(db.exec("CREATE TABLE reuse (n Int64) ENGINE = Memory").ok());
   constexpr int kStatements = 30;
   for (int i = 0; i < kStatements; ++i) {

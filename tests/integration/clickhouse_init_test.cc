@@ -1,8 +1,6 @@
 // InitClickhouse against the local ClickHouse server: its log lines, as JSON, and the handle it
 // leaves in ClickhouseDB.
 
-#include "db/clickhouse_init.h"
-
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -11,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/init_clickhouse.h"
 #include "common_utils/log/log.h"
 #include "config/config.h"
 #include "support/clickhouse_scratch.h"
@@ -55,7 +54,7 @@ Json Fields(const Json& line) {
 }
 
 void ExpectLoggedHere(const Line& line) {
-  EXPECT_EQ(line.json["line"].get<std::string>().rfind("db/clickhouse_init.cc:", 0), 0u)
+  EXPECT_EQ(line.json["line"].get<std::string>().rfind("app/init_clickhouse.cc:", 0), 0u)
       << line.text;
 }
 

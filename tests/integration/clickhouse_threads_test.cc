@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "db/clickhouse_client.h"
-#include "db/row_binary.h"
+#include "db/clickhouse/clickhouse_client.h"
+#include "db/clickhouse/row_binary.h"
 #include "support/clickhouse_scratch.h"
 
 namespace ao {

@@ -1,6 +1,8 @@
 // The ClickHouse writer and truncation against the local ClickHouse server: a run's records read
 // back from the four tables, the end of the run (final line, end message, summary), rows the
 // tables cannot hold, a target that refuses or cannot be reached, and the truncation statements.
+// (A handle without any pool ends the process at the truncation step: the program test shows
+// it.)
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,19 +16,16 @@
 #include <thread>
 #include <vector>
 
-#include "config/config.h"
-#include "db/clickhouse_identifier.h"
-#include "db/clickhouse_init.h"
+#include "db/clickhouse/clickhouse_identifier.h"
+#include "flow/run_context.h"
 #include "notify/webhook_body.h"
 #include "run/run_gate.h"
-#include "run/run_state.h"
 #include "support/clickhouse_scratch.h"
 #include "support/http_server.h"
 #include "support/locked_json_log.h"
 #include "targets/batch_drain.h"
-#include "targets/clickhouse_sink.h"
-#include "targets/save_clickhouse.h"
-#include "targets/truncate_clickhouse.h"
+#include "targets/clickhouse/clickhouse_sink.h"
+#include "targets/clickhouse/clickhouse_target.h"
 
 namespace ao {
 namespace {
@@ -47,12 +46,6 @@ const std::vector<std::string> kTables = {"dwd_f_order", "dwd_f_performance_chan
 void ExecOk(const ClickhouseClient& db, const std::string& sql) {
   Status status = db.exec(sql);
   ASSERT_TRUE(status.ok()) << sql << ": " << status.error();
-}
-
-std::string Query(const std::string& sql) {
-  Result<std::string> reply = ClickhouseDB.query(sql);
-  EXPECT_TRUE(reply.ok()) << sql << ": " << reply.error();
-  return reply.ok() ? *reply : "";
 }
 
 std::string Code(int i) {
@@ -117,30 +110,42 @@ class ClickhouseWriterTest : public ::testing::Test {
   static void TearDownTestSuite() { delete scratch_; }
 
   void SetUp() override {
-    GF.Clickhouse.DB = scratch_->name();
-    ClickhouseDB = ClickhouseClient::open(ClickhouseTestSettings(scratch_->name()));
-    ASSERT_TRUE(ClickhouseDB.isOpen()) << ClickhouseDB.openError();
-    for (const std::string& table : kTables) ExecOk(ClickhouseDB, "TRUNCATE TABLE " + table);
-    GF.Cron.Url = webhook_.url("/hook");
+    db_ = ClickhouseClient::open(ClickhouseTestSettings(scratch_->name()));
+    ASSERT_TRUE(db_.isOpen()) << db_.openError();
+    for (const std::string& table : kTables) ExecOk(db_, "TRUNCATE TABLE " + table);
+  }
+
+  std::string query(const std::string& sql) const {
+    Result<std::string> reply = db_.query(sql);
+    EXPECT_TRUE(reply.ok()) << sql << ": " << reply.error();
+    return reply.ok() ? *reply : "";
+  }
+
+  // A run that writes into db_ and announces its end to the test's webhook.
+  std::shared_ptr<RunContext> MakeRun(RunTicket ticket) {
+    return std::make_shared<RunContext>(RunSettings{.endTime = "2024-06-01 12:00:00",
+                                                    .db = {.clickhouse = &db_},
+                                                    .webhookUrl = webhook_.url("/hook")},
+                                        std::move(ticket));
   }
 
   // Runs the writer while a producer fills the queues and closes them, as a run does.
   void RunWriter(std::vector<DwdFAccountOrder> orders,
                  std::vector<DwdFAccountOrderChange> changes = {},
                  std::vector<DwdFAccountReturn> returns = {}) {
-    createQueues();
-    std::thread producer([&] {
-      for (auto& order : orders) accountOrderPool->push(std::move(order));
-      for (auto& change : changes) accountOrderChangePool->push(std::move(change));
-      for (auto& ret : returns) accountReturnPool->push(std::move(ret));
-      accountOrderPool->close();
-      accountOrderChangePool->close();
-      accountReturnPool->close();
-      accountReturnChangePool->close();
-    });
     auto gate = std::make_shared<RunGate>();
     ASSERT_TRUE(gate->tryBegin());
-    saveDataClickhouse(RunTicket(gate));
+    const std::shared_ptr<RunContext> run = MakeRun(RunTicket(gate));
+    std::thread producer([&] {
+      for (auto& order : orders) run->accountOrderPool.push(std::move(order));
+      for (auto& change : changes) run->accountOrderChangePool.push(std::move(change));
+      for (auto& ret : returns) run->accountReturnPool.push(std::move(ret));
+      run->accountOrderPool.close();
+      run->accountOrderChangePool.close();
+      run->accountReturnPool.close();
+      run->accountReturnChangePool.close();
+    });
+    saveDataClickhouse(*run);
     producer.join();
     EXPECT_FALSE(gate->going()) << "the writer ends the run";
   }
@@ -152,6 +157,7 @@ class ClickhouseWriterTest : public ::testing::Test {
   }
 
   static test::ScratchClickhouseDatabase* scratch_;
+  ClickhouseClient db_;
   test_support::HttpServer webhook_;
 };
 
@@ -175,7 +181,7 @@ TEST_F(ClickhouseWriterTest, RunStoresEveryRecordAndAnnouncesItsEnd) {
   RunWriter(orders, {change}, {ret});
   const auto after = system_clock::now();
 
-  std::istringstream stored(Query(kSelectOrders));
+  std::istringstream stored(query(kSelectOrders));
   std::string row;
   int rows = 0;
   while (std::getline(stored, row)) {
@@ -184,7 +190,7 @@ TEST_F(ClickhouseWriterTest, RunStoresEveryRecordAndAnnouncesItsEnd) {
   }
   EXPECT_EQ(rows, 250);
   // Both stamps are the time of the insert.
-  const std::string stamps = Query(
+  const std::string stamps = query(
       "SELECT countIf(comeintime = updatetime), min(toUnixTimestamp(comeintime)), "
       "max(toUnixTimestamp(updatetime)) FROM dwd_f_order");
   int64_t equal = 0, first = 0, last = 0;
@@ -194,13 +200,13 @@ TEST_F(ClickhouseWriterTest, RunStoresEveryRecordAndAnnouncesItsEnd) {
   EXPECT_LE(last, floor<seconds>(after).time_since_epoch().count()) << stamps;
   // The other kinds leave their stamps to the table's defaults, and are clamped on their own
   // fields: the change's contract time, the return's return time.
-  EXPECT_EQ(Query("SELECT order_code, toUnixTimestamp(create_time), contract_time, change_value, "
+  EXPECT_EQ(query("SELECT order_code, toUnixTimestamp(create_time), contract_time, change_value, "
                   "isNotNull(comeintime) FROM dwd_f_performance_change"),
             Code(7) + "\t1714500000\t\\N\t-5000\t1\n");
-  EXPECT_EQ(Query("SELECT order_code, return_time, return_money, isNotNull(updatetime) "
+  EXPECT_EQ(query("SELECT order_code, return_time, return_money, isNotNull(updatetime) "
                   "FROM dwd_f_return"),
             Code(8) + "\t\\N\t99\t1\n");
-  EXPECT_EQ(Query("SELECT count() FROM dwd_f_return_change"), "0\n");
+  EXPECT_EQ(query("SELECT count() FROM dwd_f_return_change"), "0\n");
 
   const auto final = log.fieldsOf("All clickhouse data has been processed and saved successfully.");
   ASSERT_EQ(final.size(), 1u);
@@ -224,7 +230,7 @@ TEST_F(ClickhouseWriterTest, RowTheTableCannotHoldIsRefusedByNameAndTheRunSaysSo
   orders[37].CreateTime = kEpoch - 1s;  // not clamped: DateTime would wrap it, so never sent
   RunWriter(orders);
 
-  EXPECT_EQ(Query("SELECT count(), countIf(order_code = '" + Code(37) + "') FROM dwd_f_order"),
+  EXPECT_EQ(query("SELECT count(), countIf(order_code = '" + Code(37) + "') FROM dwd_f_order"),
             "99\t0\n");
   const auto refused = log.fieldsOf("saveDataClickhouse DwdFOrder");
   ASSERT_EQ(refused.size(), 1u);
@@ -253,7 +259,7 @@ TEST_F(ClickhouseWriterTest, RowTheTableCannotHoldIsRefusedByNameAndTheRunSaysSo
 struct CountingSink {
   using Row = DwdFOrder;
   Result<Row> prepare(DwdFAccountOrder record) { return sink.prepare(std::move(record)); }
-  InsertOutcome insert(std::span<Row> rows) {
+  Status insert(std::span<Row> rows) {
     inserts.push_back(rows.size());
     return sink.insert(rows);
   }
@@ -291,7 +297,7 @@ TEST_F(ClickhouseWriterTest, TargetThatRefusesIsSplitAndOneThatIsGoneIsNot) {
     CountingSink sink{ClickhouseSink<DwdFAccountOrder>(c.db), {}};
     RunTally tally;
     drainQueue(queue, sink, tally,
-               DrainSettings{"saveDataClickhouse DwdFOrder", DetailTable::kOrder, milliseconds(0)});
+               DrainSettings{"saveDataClickhouse DwdFOrder", 0, milliseconds(0)});
     EXPECT_EQ(sink.inserts, c.inserts);
     EXPECT_EQ(tally.written[0], 0);
     EXPECT_EQ(tally.refused[0], c.records);
@@ -318,21 +324,20 @@ TEST_F(ClickhouseWriterTest, TruncationQuotesTheDatabaseAndGoesOnPastAFailure) {
     ~Dropper() { (void)admin.exec("DROP DATABASE IF EXISTS " + quoted); }
   } dropper{admin, quoted};
 
-  ClickhouseDB = ClickhouseClient::open(ClickhouseTestSettings(name));
-  ASSERT_TRUE(ClickhouseDB.isOpen()) << ClickhouseDB.openError();
-  test::LoadClickhouseTargets(ClickhouseDB, AO_SOURCE_DIR);
+  db_ = ClickhouseClient::open(ClickhouseTestSettings(name));
+  ASSERT_TRUE(db_.isOpen()) << db_.openError();
+  test::LoadClickhouseTargets(db_, AO_SOURCE_DIR);
   for (const std::string& table : kTables) {
-    ExecOk(ClickhouseDB, "INSERT INTO " + table + " (order_code) VALUES ('old')");
+    ExecOk(db_, "INSERT INTO " + table + " (order_code) VALUES ('old')");
   }
-  ExecOk(ClickhouseDB, "DROP TABLE dwd_f_return");
-  GF.Clickhouse.DB = name;
+  ExecOk(db_, "DROP TABLE dwd_f_return");
 
   LockedJsonLog log;
-  EXPECT_EQ(truncateClickhouse(), 1);
-  EXPECT_EQ(Query("SELECT count() FROM dwd_f_order") +
-                Query("SELECT count() FROM "
+  EXPECT_EQ(truncateClickhouse(*MakeRun(RunTicket())), 1);
+  EXPECT_EQ(query("SELECT count() FROM dwd_f_order") +
+                query("SELECT count() FROM "
                       "dwd_f_performance_change") +
-                Query("SELECT count() FROM dwd_f_return_change"),
+                query("SELECT count() FROM dwd_f_return_change"),
             "0\n0\n0\n");
   EXPECT_EQ(log.messages(), (std::vector<std::string>{"清空成功", "清空成功", "清空失败",
                                                       "清空成功", "所有数据表清空完毕"}));
@@ -354,19 +359,8 @@ TEST_F(ClickhouseWriterTest, TruncationQuotesTheDatabaseAndGoesOnPastAFailure) {
   const test::LoopbackPort closed(false);
   ClickhouseSettings gone = ClickhouseTestSettings(name);
   gone.host = closed.address();
-  ClickhouseDB = ClickhouseClient::open(gone);
-  EXPECT_EQ(truncateClickhouse(), 4);
-}
-
-TEST(ClickhouseWriterDeathTest, HandleWithoutAPoolEndsTheProcess) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        ClickhouseDB = ClickhouseClient();
-        dup2(STDERR_FILENO, STDOUT_FILENO);  // the message goes to standard output
-        (void)truncateClickhouse();
-      },
-      ::testing::ExitedWithCode(1), "获取数据库连接对象失败：never opened");
+  db_ = ClickhouseClient::open(gone);
+  EXPECT_EQ(truncateClickhouse(*MakeRun(RunTicket())), 4);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The named lookups against the local MariaDB: which row each picks among several, not found
-// versus error, and the exact statement each sends. The lookups use the global handles, so
-// the test points them at databases of its own; the enterprise registration-time query names
-// the fixed database Velmor_subjectdb, where the test adds rows of its own and removes them.
+// versus error, and the exact statement each sends. The lookups take the handles they read,
+// here databases of the test's own; the enterprise registration-time query names the fixed
+// database Velmor_subjectdb, where the test adds rows of its own and removes them.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,10 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "config/config.h"
-#include "db/init_mysql.h"
-#include "db/mysql_statement_log.h"
-#include "db/mysql_time.h"
+#include "db/mysql/mysql_statement_log.h"
+#include "db/mysql/mysql_time.h"
 #include "lookups/order_lookups.h"
 #include "lookups/payment_lookups.h"
 #include "lookups/return_lookups.h"
@@ -49,9 +47,16 @@ std::string Outcome(const Lookup<Record>& found) {
   return "id " + std::to_string((*found)->ID);
 }
 
+// The handles a lookup reads.
+struct Handles {
+  const MysqlDB* analysis;
+  const MysqlDB* velmor;
+  const MysqlDB* subject;
+};
+
 struct Case {
   const char* name;
-  std::function<std::string()> run;
+  std::function<std::string(const Handles&)> run;
   const char* want;
 };
 
@@ -59,68 +64,89 @@ struct Case {
 const std::vector<Case>& SingleRowCases() {
   static const std::vector<Case> cases = {
       // Sale records of S1: ids 1 (state 2), 2 (-2), 3 (-1), 4 (1); S2: only 2 and -2.
-      {"earliest", [] { return Outcome(saleRecordOfOrder("S1", SaleRecordForm::kEarliest)); },
+      {"earliest",
+       [](const Handles& h) {
+         return Outcome(saleRecordOfOrder(*h.velmor, "S1", SaleRecordForm::kEarliest));
+       },
        "id 1"},
       {"earliest compact",
-       [] { return Outcome(saleRecordOfOrder("S1", SaleRecordForm::kEarliestCompact)); }, "id 1"},
-      {"latest", [] { return Outcome(saleRecordOfOrder("S1", SaleRecordForm::kLatest)); }, "id 4"},
+       [](const Handles& h) {
+         return Outcome(saleRecordOfOrder(*h.velmor, "S1", SaleRecordForm::kEarliestCompact));
+       },
+       "id 1"},
+      {"latest",
+       [](const Handles& h) {
+         return Outcome(saleRecordOfOrder(*h.velmor, "S1", SaleRecordForm::kLatest));
+       },
+       "id 4"},
       {"latest compact",
-       [] { return Outcome(saleRecordOfOrder("S1", SaleRecordForm::kLatestCompact)); }, "id 4"},
-      {"no sale record", [] { return Outcome(saleRecordOfOrder("S0", SaleRecordForm::kLatest)); },
+       [](const Handles& h) {
+         return Outcome(saleRecordOfOrder(*h.velmor, "S1", SaleRecordForm::kLatestCompact));
+       },
+       "id 4"},
+      {"no sale record",
+       [](const Handles& h) {
+         return Outcome(saleRecordOfOrder(*h.velmor, "S0", SaleRecordForm::kLatest));
+       },
        "not found"},
-      {"effective skips 2 and -2", [] { return Outcome(firstEffectiveSaleRecord("S1")); }, "id 3"},
-      {"no effective", [] { return Outcome(firstEffectiveSaleRecord("S2")); }, "not found"},
+      {"effective skips 2 and -2",
+       [](const Handles& h) { return Outcome(firstEffectiveSaleRecord(*h.velmor, "S1")); }, "id 3"},
+      {"no effective",
+       [](const Handles& h) { return Outcome(firstEffectiveSaleRecord(*h.velmor, "S2")); },
+       "not found"},
       // Orders: two rows with O1 (20, 21).
-      {"order", [] { return Outcome(orderOfCode("O1")); }, "id 20"},
-      {"no order", [] { return Outcome(orderOfCode("O0")); }, "not found"},
+      {"order", [](const Handles& h) { return Outcome(orderOfCode(*h.analysis, "O1")); }, "id 20"},
+      {"no order", [](const Handles& h) { return Outcome(orderOfCode(*h.analysis, "O0")); },
+       "not found"},
       // Contracts of C1: 30, 31; the server returns them in key order.
-      {"contract by id", [] { return Outcome(contractOfOrder("C1", ContractChoice::kFirstById)); },
+      {"contract by id",
+       [](const Handles& h) {
+         return Outcome(contractOfOrder(*h.analysis, "C1", ContractChoice::kFirstById));
+       },
        "id 30"},
       {"contract first returned",
-       [] { return Outcome(contractOfOrder("C1", ContractChoice::kFirstReturned)); }, "id 30"},
+       [](const Handles& h) {
+         return Outcome(contractOfOrder(*h.analysis, "C1", ContractChoice::kFirstReturned));
+       },
+       "id 30"},
       {"no contract by id",
-       [] { return Outcome(contractOfOrder("C0", ContractChoice::kFirstById)); }, "not found"},
+       [](const Handles& h) {
+         return Outcome(contractOfOrder(*h.analysis, "C0", ContractChoice::kFirstById));
+       },
+       "not found"},
       {"no contract returned",
-       [] { return Outcome(contractOfOrder("C0", ContractChoice::kFirstReturned)); }, "not found"},
+       [](const Handles& h) {
+         return Outcome(contractOfOrder(*h.analysis, "C0", ContractChoice::kFirstReturned));
+       },
+       "not found"},
       // Users: two rows with U1 (60, 61).
-      {"user", [] { return Outcome(userOfUserid("U1")); }, "id 60"},
-      {"no user", [] { return Outcome(userOfUserid("U0")); }, "not found"},
+      {"user", [](const Handles& h) { return Outcome(userOfUserid(*h.subject, "U1")); }, "id 60"},
+      {"no user", [](const Handles& h) { return Outcome(userOfUserid(*h.subject, "U0")); },
+       "not found"},
       // Returns of R1: 8 (state 2, earliest time), 9 (state 1, latest), 11 and 12 (state 1,
       // equal times); R2: only 13 (state 2).
-      {"paid return", [] { return Outcome(firstPaidReturn("R1")); }, "id 11"},
-      {"no paid return", [] { return Outcome(firstPaidReturn("R2")); }, "not found"},
-      {"return of any state", [] { return Outcome(returnOfOrder("R1")); }, "id 8"},
-      {"only unpaid return", [] { return Outcome(returnOfOrder("R2")); }, "id 13"},
-      {"no return", [] { return Outcome(returnOfOrder("R0")); }, "not found"},
+      {"paid return", [](const Handles& h) { return Outcome(firstPaidReturn(*h.analysis, "R1")); },
+       "id 11"},
+      {"no paid return",
+       [](const Handles& h) { return Outcome(firstPaidReturn(*h.analysis, "R2")); }, "not found"},
+      {"return of any state",
+       [](const Handles& h) { return Outcome(returnOfOrder(*h.analysis, "R1")); }, "id 8"},
+      {"only unpaid return",
+       [](const Handles& h) { return Outcome(returnOfOrder(*h.analysis, "R2")); }, "id 13"},
+      {"no return", [](const Handles& h) { return Outcome(returnOfOrder(*h.analysis, "R0")); },
+       "not found"},
       // Payments: weixin T1 (40, 41), ali T2 (50, 51).
-      {"weixin", [] { return Outcome(weixinPayOfTradeNo("T1")); }, "id 40"},
-      {"no weixin", [] { return Outcome(weixinPayOfTradeNo("T2")); }, "not found"},
-      {"ali", [] { return Outcome(aliPayOfTradeNo("T2")); }, "id 50"},
-      {"no ali", [] { return Outcome(aliPayOfTradeNo("T1")); }, "not found"},
+      {"weixin", [](const Handles& h) { return Outcome(weixinPayOfTradeNo(*h.analysis, "T1")); },
+       "id 40"},
+      {"no weixin", [](const Handles& h) { return Outcome(weixinPayOfTradeNo(*h.analysis, "T2")); },
+       "not found"},
+      {"ali", [](const Handles& h) { return Outcome(aliPayOfTradeNo(*h.analysis, "T2")); },
+       "id 50"},
+      {"no ali", [](const Handles& h) { return Outcome(aliPayOfTradeNo(*h.analysis, "T1")); },
+       "not found"},
   };
   return cases;
 }
-
-// Points the three global handles elsewhere for one test and back afterwards.
-class HandleSwap {
- public:
-  HandleSwap(MysqlDB analysis, MysqlDB velmor, MysqlDB subject)
-      : saved_{AnalysisDB, VelmorDB, VelmorSubjectDB} {
-    AnalysisDB = std::move(analysis);
-    VelmorDB = std::move(velmor);
-    VelmorSubjectDB = std::move(subject);
-  }
-  ~HandleSwap() {
-    AnalysisDB = saved_[0];
-    VelmorDB = saved_[1];
-    VelmorSubjectDB = saved_[2];
-  }
-  HandleSwap(const HandleSwap&) = delete;
-  HandleSwap& operator=(const HandleSwap&) = delete;
-
- private:
-  MysqlDB saved_[3];
-};
 
 class Lookups : public ::testing::Test {
  protected:
@@ -132,41 +158,38 @@ class Lookups : public ::testing::Test {
     LoadMysqlDdl(analysis_->db(), AO_SOURCE_DIR, "analysis_targets.sql");
     LoadMysqlDdl(velmor_->db(), AO_SOURCE_DIR, "velmor_sources.sql");
     LoadMysqlDdl(subject_->db(), AO_SOURCE_DIR, "subject_sources.sql");
-    for (auto [handle, scratch] : {std::pair{&AnalysisDB, analysis_}, std::pair{&VelmorDB, velmor_},
-                                   std::pair{&VelmorSubjectDB, subject_}}) {
-      Status opened = handle->Open(TestMysqlSettings(scratch->name()));
-      ASSERT_TRUE(opened.ok()) << opened.error();
-    }
+    const MysqlDB& analysis = analysis_->db();
+    const MysqlDB& velmor = velmor_->db();
+    const MysqlDB& subject = subject_->db();
 
-    ExecOk(VelmorDB,
+    ExecOk(velmor,
            "INSERT INTO order_sale_record (id, ordercode, state) VALUES "
            "(1,'S1',2),(2,'S1',-2),(3,'S1',-1),(4,'S1',1),(5,'S2',2),(6,'S2',-2)");
-    ExecOk(AnalysisDB, "INSERT INTO dataexport_order (id, order_code) VALUES (21,'O1'),(20,'O1')");
+    ExecOk(analysis, "INSERT INTO dataexport_order (id, order_code) VALUES (21,'O1'),(20,'O1')");
     ExecOk(
-        AnalysisDB,
+        analysis,
         "INSERT INTO dwd_f_account_order (id, order_code, order_status) VALUES (5,'D1','已完成')");
-    ExecOk(AnalysisDB,
+    ExecOk(analysis,
            "INSERT INTO dwd_f_account_order_test (id, order_code, order_status) "
            "VALUES (7,'D1','未完成')");
-    ExecOk(AnalysisDB, "INSERT INTO contract (id, order_code) VALUES (31,'C1'),(30,'C1')");
-    ExecOk(AnalysisDB,
+    ExecOk(analysis, "INSERT INTO contract (id, order_code) VALUES (31,'C1'),(30,'C1')");
+    ExecOk(analysis,
            "INSERT INTO return_money_record (id, order_code, state, return_time, return_money) "
            "VALUES (12,'R1',1,'2024-01-05 10:00:00',300),(9,'R1',1,'2024-02-01 00:00:00',100),"
            "(8,'R1',2,'2024-01-01 00:00:00',500),(11,'R1',1,'2024-01-05 10:00:00',200),"
            "(13,'R2',2,'2024-01-01 00:00:00',700)");
-    ExecOk(AnalysisDB,
+    ExecOk(analysis,
            "INSERT INTO weixin_pay (id, transaction_id, out_trade_no) "
            "VALUES (41,'wx-41','T1'),(40,'wx-40','T1')");
-    ExecOk(AnalysisDB,
+    ExecOk(analysis,
            "INSERT INTO ali_pay (id, transaction_id, out_trade_no) "
            "VALUES (51,'ali-51','T2'),(50,'ali-50','T2')");
-    ExecOk(VelmorSubjectDB,
-           "INSERT INTO dwd_f_userbase_baseinfo (id, userid) VALUES (61,'U1'),(60,'U1')");
+    ExecOk(subject, "INSERT INTO dwd_f_userbase_baseinfo (id, userid) VALUES (61,'U1'),(60,'U1')");
 
     // The test servers load these tables at their start; a server started before the file
     // existed lacks them, and creating them again is harmless.
     MysqlDB fixedSubject;
-    ASSERT_TRUE(fixedSubject.Open(TestMysqlSettings("Velmor_subjectdb")).ok());
+    ASSERT_TRUE(fixedSubject.open(TestMysqlSettings("Velmor_subjectdb")).ok());
     LoadMysqlDdl(fixedSubject, AO_SOURCE_DIR, "subject_sources.sql");
     const MysqlDB& server = subject_->server();
     ExecOk(server,
@@ -181,15 +204,12 @@ class Lookups : public ::testing::Test {
 
   static void TearDownTestSuite() {
     const MysqlDB& server = subject_->server();
-    server.Exec(
+    server.exec(
         "DELETE FROM Velmor_subjectdb.dwd_f_userbase_id_mapping WHERE position_id "
         "BETWEEN ? AND ?",
         {kPositionBase, kPositionBase + 9});
-    server.Exec("DELETE FROM Velmor_subjectdb.dwd_f_userbase_baseinfo WHERE userid IN (?,?)",
+    server.exec("DELETE FROM Velmor_subjectdb.dwd_f_userbase_baseinfo WHERE userid IN (?,?)",
                 {kUserPrefix + "a", kUserPrefix + "b"});
-    AnalysisDB = MysqlDB();
-    VelmorDB = MysqlDB();
-    VelmorSubjectDB = MysqlDB();
     delete analysis_;
     delete velmor_;
     delete subject_;
@@ -199,15 +219,18 @@ class Lookups : public ::testing::Test {
   static ScratchMysqlDatabase* velmor_;
   static ScratchMysqlDatabase* subject_;
 
+  // The test's own databases.
+  static Handles handles() { return {&analysis_->db(), &velmor_->db(), &subject_->db()}; }
+
   // The statement log goes here, not to standard output: the failures and the lookups that
   // find nothing would fill it.
   void SetUp() override {
-    SetStatementLogSinkForTest([this](std::string_view line) {
+    setStatementLogSinkForTest([this](std::string_view line) {
       std::lock_guard lock(mutex_);
       lines_.emplace_back(line);
     });
   }
-  void TearDown() override { SetStatementLogSinkForTest(nullptr); }
+  void TearDown() override { setStatementLogSinkForTest(nullptr); }
 
   std::vector<std::string> TakeStatementLines() {
     std::lock_guard lock(mutex_);
@@ -224,48 +247,52 @@ ScratchMysqlDatabase* Lookups::velmor_ = nullptr;
 ScratchMysqlDatabase* Lookups::subject_ = nullptr;
 
 TEST_F(Lookups, PickTheStatedRow) {
-  for (const Case& c : SingleRowCases()) EXPECT_EQ(c.run(), c.want) << c.name;
+  for (const Case& c : SingleRowCases()) EXPECT_EQ(c.run(handles()), c.want) << c.name;
 }
 
 TEST_F(Lookups, ReturnsOfOrderGivesEveryState) {
-  Result<std::vector<ReturnMoneyRecord>> returns = returnsOfOrder("R1");
+  const Handles h = handles();
+  Result<std::vector<ReturnMoneyRecord>> returns = returnsOfOrder(*h.analysis, "R1");
   ASSERT_TRUE(returns.ok()) << returns.error();
   std::vector<int64_t> ids;
   for (const ReturnMoneyRecord& r : *returns) ids.push_back(r.ID);
   std::sort(ids.begin(), ids.end());
   EXPECT_EQ(ids, (std::vector<int64_t>{8, 9, 11, 12}));
 
-  Result<std::vector<ReturnMoneyRecord>> none = returnsOfOrder("R0");
+  Result<std::vector<ReturnMoneyRecord>> none = returnsOfOrder(*h.analysis, "R0");
   ASSERT_TRUE(none.ok()) << none.error();
   EXPECT_TRUE(none->empty());
 }
 
-TEST_F(Lookups, OrderDetailFollowsMysqlTest) {
-  for (bool testTables : {false, true}) {
-    GF.Mysql.Test = testTables;
-    Lookup<DwdFAccountOrder> detail = orderDetailOfCode("D1");
-    GF.Mysql.Test = false;
+TEST_F(Lookups, OrderDetailReadsTheRunsTableSet) {
+  const Handles h = handles();
+  for (MysqlTableSet tables : {MysqlTableSet::kPlain, MysqlTableSet::kTest}) {
+    Lookup<DwdFAccountOrder> detail = orderDetailOfCode(*h.analysis, tables, "D1");
     ASSERT_TRUE(detail.ok()) << detail.error();
-    ASSERT_TRUE(detail->has_value()) << testTables;
-    EXPECT_EQ((*detail)->OrderStatus, testTables ? "未完成" : "已完成");
+    ASSERT_TRUE(detail->has_value());
+    EXPECT_EQ((*detail)->OrderStatus, tables == MysqlTableSet::kTest ? "未完成" : "已完成");
   }
 }
 
 TEST_F(Lookups, EnterpriseRegisterTimeThroughTheMapping) {
-  Lookup<RegistrationTimeRow> mapped = enterpriseRegisterTime(std::to_string(kMappedToUser));
+  const Handles h = handles();
+  Lookup<RegistrationTimeRow> mapped =
+      enterpriseRegisterTime(*h.subject, std::to_string(kMappedToUser));
   ASSERT_TRUE(mapped.ok()) << mapped.error();
   ASSERT_TRUE(mapped->has_value());
   EXPECT_EQ((*mapped)->PositionId, kMappedToUser);
-  EXPECT_EQ((*mapped)->LRegistedate, InstantFromLocalWallClock({2020, 5, 6, 7, 8, 9, 0}));
+  EXPECT_EQ((*mapped)->LRegistedate, instantFromLocalWallClock({2020, 5, 6, 7, 8, 9, 0}));
 
   // A mapping without its user row: a row, but no time.
-  Lookup<RegistrationTimeRow> orphan = enterpriseRegisterTime(std::to_string(kMappedToNobody));
+  Lookup<RegistrationTimeRow> orphan =
+      enterpriseRegisterTime(*h.subject, std::to_string(kMappedToNobody));
   ASSERT_TRUE(orphan.ok()) << orphan.error();
   ASSERT_TRUE(orphan->has_value());
   EXPECT_EQ((*orphan)->PositionId, kMappedToNobody);
   EXPECT_FALSE((*orphan)->LRegistedate.has_value());
 
-  Lookup<RegistrationTimeRow> unmapped = enterpriseRegisterTime(std::to_string(kUnmapped));
+  Lookup<RegistrationTimeRow> unmapped =
+      enterpriseRegisterTime(*h.subject, std::to_string(kUnmapped));
   ASSERT_TRUE(unmapped.ok()) << unmapped.error();
   EXPECT_FALSE(unmapped->has_value());
 }
@@ -273,66 +300,81 @@ TEST_F(Lookups, EnterpriseRegisterTimeThroughTheMapping) {
 TEST_F(Lookups, FailuresAreErrorsNotMissingRows) {
   {
     SCOPED_TRACE("handles never opened");
-    HandleSwap swap{MysqlDB(), MysqlDB(), MysqlDB()};
-    for (const Case& c : SingleRowCases()) EXPECT_EQ(c.run(), "error") << c.name;
-    EXPECT_FALSE(returnsOfOrder("R1").ok());
-    EXPECT_FALSE(orderDetailOfCode("D1").ok());
-    EXPECT_FALSE(enterpriseRegisterTime(std::to_string(kMappedToUser)).ok());
+    const MysqlDB never;
+    const Handles h{&never, &never, &never};
+    for (const Case& c : SingleRowCases()) EXPECT_EQ(c.run(h), "error") << c.name;
+    EXPECT_FALSE(returnsOfOrder(*h.analysis, "R1").ok());
+    EXPECT_FALSE(orderDetailOfCode(*h.analysis, MysqlTableSet::kPlain, "D1").ok());
+    EXPECT_FALSE(enterpriseRegisterTime(*h.subject, std::to_string(kMappedToUser)).ok());
   }
   {
     SCOPED_TRACE("databases without the tables");
-    HandleSwap swap{subject_->db(), subject_->db(), velmor_->db()};
-    for (const Case& c : SingleRowCases()) EXPECT_EQ(c.run(), "error") << c.name;
-    EXPECT_FALSE(returnsOfOrder("R1").ok());
-    EXPECT_FALSE(orderDetailOfCode("D1").ok());
+    const Handles h{&subject_->db(), &subject_->db(), &velmor_->db()};
+    for (const Case& c : SingleRowCases()) EXPECT_EQ(c.run(h), "error") << c.name;
+    EXPECT_FALSE(returnsOfOrder(*h.analysis, "R1").ok());
+    EXPECT_FALSE(orderDetailOfCode(*h.analysis, MysqlTableSet::kPlain, "D1").ok());
   }
 }
 
 // Each lookup sends its own condition text, order and row limit, with the key bound.
 TEST_F(Lookups, StatementTexts) {
   const std::string position = std::to_string(kMappedToUser);
-  const std::vector<std::pair<std::function<void(bool)>, std::string>> cases = {
-      {[](bool logged) { saleRecordOfOrder("S1", SaleRecordForm::kEarliest, logged); },
+  const std::vector<std::pair<std::function<void(const Handles&, bool)>, std::string>> cases = {
+      {[](const Handles& h, bool logged) {
+         saleRecordOfOrder(*h.velmor, "S1", SaleRecordForm::kEarliest, logged);
+       },
        "FROM `order_sale_record` WHERE ordercode = 'S1'  ORDER BY id asc LIMIT 1\n"},
-      {[](bool logged) { saleRecordOfOrder("S1", SaleRecordForm::kLatest, logged); },
+      {[](const Handles& h, bool logged) {
+         saleRecordOfOrder(*h.velmor, "S1", SaleRecordForm::kLatest, logged);
+       },
        "FROM `order_sale_record` WHERE ordercode = 'S1'  ORDER BY id desc LIMIT 1\n"},
-      {[](bool logged) { saleRecordOfOrder("S1", SaleRecordForm::kEarliestCompact, logged); },
+      {[](const Handles& h, bool logged) {
+         saleRecordOfOrder(*h.velmor, "S1", SaleRecordForm::kEarliestCompact, logged);
+       },
        "FROM `order_sale_record` WHERE ordercode ='S1'  ORDER BY id asc LIMIT 1\n"},
-      {[](bool logged) { saleRecordOfOrder("S1", SaleRecordForm::kLatestCompact, logged); },
+      {[](const Handles& h, bool logged) {
+         saleRecordOfOrder(*h.velmor, "S1", SaleRecordForm::kLatestCompact, logged);
+       },
        "FROM `order_sale_record` WHERE ordercode ='S1'  ORDER BY id desc LIMIT 1\n"},
-      {[](bool logged) { firstEffectiveSaleRecord("S1", logged); },
+      {[](const Handles& h, bool logged) { firstEffectiveSaleRecord(*h.velmor, "S1", logged); },
        "FROM `order_sale_record` WHERE ordercode ='S1' AND state !=2 AND state !=-2  "
        "ORDER BY id asc LIMIT 1\n"},
-      {[](bool logged) { orderOfCode("O1", logged); },
+      {[](const Handles& h, bool logged) { orderOfCode(*h.analysis, "O1", logged); },
        "FROM `dataexport_order` WHERE order_code ='O1'  ORDER BY id asc LIMIT 1\n"},
-      {[](bool logged) { orderDetailOfCode("D1", logged); },
+      {[](const Handles& h, bool logged) {
+         orderDetailOfCode(*h.analysis, MysqlTableSet::kPlain, "D1", logged);
+       },
        "FROM `dwd_f_account_order` WHERE order_code ='D1'  ORDER BY id asc LIMIT 1\n"},
-      {[](bool logged) { contractOfOrder("C1", ContractChoice::kFirstReturned, logged); },
+      {[](const Handles& h, bool logged) {
+         contractOfOrder(*h.analysis, "C1", ContractChoice::kFirstReturned, logged);
+       },
        "FROM `contract` WHERE order_code = 'C1' \n"},
-      {[](bool logged) { contractOfOrder("C1", ContractChoice::kFirstById, logged); },
+      {[](const Handles& h, bool logged) {
+         contractOfOrder(*h.analysis, "C1", ContractChoice::kFirstById, logged);
+       },
        "FROM `contract` WHERE order_code = 'C1'  ORDER BY id asc LIMIT 1\n"},
-      {[](bool logged) { userOfUserid("U1", logged); },
+      {[](const Handles& h, bool logged) { userOfUserid(*h.subject, "U1", logged); },
        "FROM `dwd_f_userbase_baseinfo` WHERE userid = 'U1'  ORDER BY id asc LIMIT 1\n"},
-      {[&](bool logged) { enterpriseRegisterTime(position, logged); },
+      {[&](const Handles& h, bool logged) { enterpriseRegisterTime(*h.subject, position, logged); },
        " FROM Velmor_subjectdb.dwd_f_userbase_id_mapping AS m LEFT JOIN "
        "Velmor_subjectdb.dwd_f_userbase_baseinfo AS b ON m.userid = b.userid "
        "WHERE m.position_id = '" +
            position + "'\n"},
-      {[](bool logged) { firstPaidReturn("R1", logged); },
+      {[](const Handles& h, bool logged) { firstPaidReturn(*h.analysis, "R1", logged); },
        "FROM `return_money_record` WHERE order_code = 'R1' AND state = 1 "
        "ORDER BY return_time asc, id asc LIMIT 1\n"},
-      {[](bool logged) { returnsOfOrder("R1", logged); },
+      {[](const Handles& h, bool logged) { returnsOfOrder(*h.analysis, "R1", logged); },
        "FROM `return_money_record` WHERE order_code = 'R1' \n"},
-      {[](bool logged) { returnOfOrder("R1", logged); },
+      {[](const Handles& h, bool logged) { returnOfOrder(*h.analysis, "R1", logged); },
        "FROM `return_money_record` WHERE order_code ='R1'  ORDER BY id asc LIMIT 1\n"},
-      {[](bool logged) { weixinPayOfTradeNo("T1", logged); },
+      {[](const Handles& h, bool logged) { weixinPayOfTradeNo(*h.analysis, "T1", logged); },
        "FROM `weixin_pay` WHERE out_trade_no = 'T1'  ORDER BY id asc LIMIT 1\n"},
-      {[](bool logged) { aliPayOfTradeNo("T2", logged); },
+      {[](const Handles& h, bool logged) { aliPayOfTradeNo(*h.analysis, "T2", logged); },
        "FROM `ali_pay` WHERE out_trade_no = 'T2'  ORDER BY id asc LIMIT 1\n"},
   };
   for (const auto& [run, fragment] : cases) {
-    run(false);  // every row exists: nothing to show
-    run(true);
+    run(handles(), false);  // every row exists: nothing to show
+    run(handles(), true);
     const std::vector<std::string> lines = TakeStatementLines();
     ASSERT_EQ(lines.size(), 1u) << fragment;
     EXPECT_TRUE(lines[0].ends_with(fragment)) << lines[0] << "\nwanted the end: " << fragment;

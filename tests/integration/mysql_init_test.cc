@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "app/init_mysql.h"
 #include "common_utils/log/log.h"
 #include "config/config.h"
-#include "db/init_mysql.h"
-#include "db/mysql_statement_log.h"
+#include "db/mysql/mysql_statement_log.h"
 #include "support/servers.h"
 
 namespace ao {
@@ -30,11 +30,11 @@ class CapturedLog {
       std::lock_guard lock(mutex_);
       lines_.emplace_back(line);
     });
-    SetStatementLogSinkForTest([](std::string_view) {});
+    setStatementLogSinkForTest([](std::string_view) {});
   }
   ~CapturedLog() {
     common_utils::log::SetSinkForTest(nullptr);
-    SetStatementLogSinkForTest(nullptr);
+    setStatementLogSinkForTest(nullptr);
   }
   std::vector<std::string> lines() {
     std::lock_guard lock(mutex_);
@@ -96,8 +96,8 @@ TEST(InitMysql, OpensAllThreeWithAnAwkwardPassword) {
                                                             {&VelmorDB, GF.Mysql.Dbname2},
                                                             {&VelmorSubjectDB, GF.Mysql.Dbname3}};
   for (const auto& [db, name] : handles) {
-    ASSERT_TRUE(db->IsOpen());
-    Result<RowSet> current = db->Query("SELECT DATABASE()");
+    ASSERT_TRUE(db->isOpen());
+    Result<RowSet> current = db->query("SELECT DATABASE()");
     ASSERT_TRUE(current.ok()) << current.error();
     EXPECT_EQ(std::get<std::string>(current->at(0, 0)), name);
   }
@@ -133,13 +133,13 @@ TEST(InitMysql, StopsAtTheFirstHandleThatFails) {
 
     // The failed handle keeps its pool; the two after it were never opened. All three
     // answer every statement with an error.
-    EXPECT_TRUE(AnalysisDB.HasPool());
-    EXPECT_FALSE(VelmorDB.HasPool());
+    EXPECT_TRUE(AnalysisDB.hasPool());
+    EXPECT_FALSE(VelmorDB.hasPool());
     for (const MysqlDB* db : {&AnalysisDB, &VelmorDB, &VelmorSubjectDB}) {
-      EXPECT_FALSE(db->IsOpen());
-      EXPECT_FALSE(db->Query("SELECT 1").ok());
-      EXPECT_FALSE(db->Exec("TRUNCATE TABLE dwd_f_account_order").ok());
-      EXPECT_FALSE(db->Count(Select{.table = "dataexport_order"}).ok());
+      EXPECT_FALSE(db->isOpen());
+      EXPECT_FALSE(db->query("SELECT 1").ok());
+      EXPECT_FALSE(db->exec("TRUNCATE TABLE dwd_f_account_order").ok());
+      EXPECT_FALSE(db->count(Select{.table = "dataexport_order"}).ok());
     }
   }
 }
@@ -152,9 +152,9 @@ TEST(InitMysql, AddressWithoutPortLeavesNoPool) {
     InitMysql();
     ASSERT_EQ(log.lines().size(), 1u) << address;
     EXPECT_TRUE(Contains(log.lines()[0], "data_analysis数据库失败"));
-    EXPECT_FALSE(AnalysisDB.HasPool()) << address;
-    EXPECT_FALSE(AnalysisDB.OpenError().empty());
-    EXPECT_FALSE(AnalysisDB.Exec("TRUNCATE TABLE dwd_f_account_order").ok());
+    EXPECT_FALSE(AnalysisDB.hasPool()) << address;
+    EXPECT_FALSE(AnalysisDB.openError().empty());
+    EXPECT_FALSE(AnalysisDB.exec("TRUNCATE TABLE dwd_f_account_order").ok());
   }
 }
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "db/mysql_db.h"
-#include "db/mysql_statement_log.h"
-#include "db/mysql_time.h"
+#include "db/mysql/mysql_db.h"
+#include "db/mysql/mysql_statement_log.h"
+#include "db/mysql/mysql_time.h"
 #include "support/mysql_test_db.h"
 
 namespace ao {
@@ -58,7 +58,7 @@ class MysqlRows : public ::testing::Test {
     tzset();
     scratch_ = new test::ScratchMysqlDatabase("ao_it_rows");
     db_ = &scratch_->db();
-    ASSERT_TRUE(db_->Exec("CREATE TABLE sample (id BIGINT AUTO_INCREMENT PRIMARY KEY, "
+    ASSERT_TRUE(db_->exec("CREATE TABLE sample (id BIGINT AUTO_INCREMENT PRIMARY KEY, "
                           "name VARCHAR(64) NULL, amount BIGINT NULL, big BIGINT UNSIGNED NULL, "
                           "at DATETIME(6) NULL, raw VARBINARY(64) NULL, zero_at DATETIME NULL, "
                           "extra INT NULL)")
@@ -67,13 +67,13 @@ class MysqlRows : public ::testing::Test {
   static void TearDownTestSuite() { delete scratch_; }
 
   void SetUp() override {
-    ASSERT_TRUE(db_->Exec("TRUNCATE TABLE sample").ok());
-    SetStatementLogSinkForTest([this](std::string_view line) {
+    ASSERT_TRUE(db_->exec("TRUNCATE TABLE sample").ok());
+    setStatementLogSinkForTest([this](std::string_view line) {
       std::lock_guard lock(mutex_);
       statementLines_.emplace_back(line);
     });
   }
-  void TearDown() override { SetStatementLogSinkForTest(nullptr); }
+  void TearDown() override { setStatementLogSinkForTest(nullptr); }
 
   std::vector<std::string> TakeStatementLines() {
     std::lock_guard lock(mutex_);
@@ -90,14 +90,14 @@ test::ScratchMysqlDatabase* MysqlRows::scratch_ = nullptr;
 const MysqlDB* MysqlRows::db_ = nullptr;
 
 TEST_F(MysqlRows, NullColumnsGiveZeroValues) {
-  ASSERT_TRUE(db_->Exec("INSERT INTO sample (id) VALUES (1)").ok());
-  Result<std::optional<Sample>> first = db_->First<Sample>({.table = "sample"});
+  ASSERT_TRUE(db_->exec("INSERT INTO sample (id) VALUES (1)").ok());
+  Result<std::optional<Sample>> first = db_->first<Sample>({.table = "sample"});
   ASSERT_TRUE(first.ok()) << first.error();
   ASSERT_TRUE(first->has_value());
   EXPECT_EQ(**first, Sample{.ID = 1});
 
   // NULL also clears a field that held something.
-  Result<RowSet> rows = db_->SelectRows<Sample>({.table = "sample"});
+  Result<RowSet> rows = db_->selectRows<Sample>({.table = "sample"});
   ASSERT_TRUE(rows.ok());
   Sample filled{.ID = 9,
                 .Name = "x",
@@ -106,19 +106,19 @@ TEST_F(MysqlRows, NullColumnsGiveZeroValues) {
                 .At = At(2024, 1, 1, 0, 0, 0),
                 .Raw = "y",
                 .ZeroAt = At(2024, 1, 1, 0, 0, 0)};
-  ASSERT_TRUE(rows->Scan(0, filled).ok());
+  ASSERT_TRUE(rows->scan(0, filled).ok());
   EXPECT_EQ(filled, Sample{.ID = 1});
 }
 
 TEST_F(MysqlRows, EveryColumnReadsIntact) {
   const std::string raw = "\xff\xfe'q\"\\\0z"s;
-  ASSERT_TRUE(db_->Exec("INSERT INTO sample VALUES (?, ?, ?, ?, '2024-05-01 02:00:00.250000', ?, "
+  ASSERT_TRUE(db_->exec("INSERT INTO sample VALUES (?, ?, ?, ?, '2024-05-01 02:00:00.250000', ?, "
                         "'0000-00-00 00:00:00', 7), "
                         "(2, 'b', 0, 0, '2024-00-00 00:00:00', '', '2024-05-00 10:00:00', 0)",
                         {int64_t{1}, "it's \"订单\" \\ ok", int64_t{-42}, nullptr, raw})
                   .ok());
-  ASSERT_TRUE(db_->Exec("UPDATE sample SET big = 18446744073709551615 WHERE id = 1").ok());
-  Result<std::vector<Sample>> rows = db_->Find<Sample>({.table = "sample", .orderBy = "id"});
+  ASSERT_TRUE(db_->exec("UPDATE sample SET big = 18446744073709551615 WHERE id = 1").ok());
+  Result<std::vector<Sample>> rows = db_->find<Sample>({.table = "sample", .orderBy = "id"});
   ASSERT_TRUE(rows.ok()) << rows.error();
   ASSERT_EQ(rows->size(), 2u);
   EXPECT_EQ((*rows)[0], (Sample{.ID = 1,
@@ -127,24 +127,24 @@ TEST_F(MysqlRows, EveryColumnReadsIntact) {
                                 .Big = 18446744073709551615u,
                                 .At = At(2024, 4, 30, 18, 0, 0, 250000),
                                 .Raw = raw,
-                                .ZeroAt = ZeroDateInstant()}));
+                                .ZeroAt = zeroDateInstant()}));
   // A date with a zero month or day is a zero date too.
-  EXPECT_EQ((*rows)[1].At, ZeroDateInstant());
-  EXPECT_EQ((*rows)[1].ZeroAt, ZeroDateInstant());
+  EXPECT_EQ((*rows)[1].At, zeroDateInstant());
+  EXPECT_EQ((*rows)[1].ZeroAt, zeroDateInstant());
 }
 
 TEST_F(MysqlRows, MultiRowInsertReadsBackEqual) {
   const std::vector<Sample> written = {
       {.Name = "a", .Amount = 1, .Big = 2, .At = At(2024, 4, 30, 18, 0, 0, 1), .Raw = "\x01\x80"},
-      {.Name = "", .Amount = -1, .At = ZeroDateInstant(), .ZeroAt = At(1, 1, 1, 0, 0, 0)},
+      {.Name = "", .Amount = -1, .At = zeroDateInstant(), .ZeroAt = At(1, 1, 1, 0, 0, 0)},
       {.Name = "'; DROP TABLE sample; --", .Amount = INT64_MIN, .Big = UINT64_MAX},
   };
-  Result<int64_t> inserted = db_->Insert<Sample>("sample", written, ColumnsExcept<Sample>({"id"}));
+  Result<int64_t> inserted = db_->insert<Sample>("sample", written, columnsExcept<Sample>({"id"}));
   ASSERT_TRUE(inserted.ok()) << inserted.error();
   EXPECT_EQ(*inserted, 3);
   EXPECT_TRUE(TakeStatementLines().empty());
 
-  Result<std::vector<Sample>> read = db_->Find<Sample>({.table = "sample", .orderBy = "id"});
+  Result<std::vector<Sample>> read = db_->find<Sample>({.table = "sample", .orderBy = "id"});
   ASSERT_TRUE(read.ok()) << read.error();
   ASSERT_EQ(read->size(), written.size());
   for (size_t i = 0; i < written.size(); ++i) {
@@ -152,13 +152,13 @@ TEST_F(MysqlRows, MultiRowInsertReadsBackEqual) {
     expected.ID = (*read)[i].ID;
     EXPECT_EQ((*read)[i], expected) << "row " << i;
   }
-  EXPECT_EQ(db_->Insert<Sample>("sample", std::vector<Sample>{}).value(), 0);
-  EXPECT_FALSE(db_->Insert<Sample>("sample", written, {"name", "nope"}).ok());
+  EXPECT_EQ(db_->insert<Sample>("sample", std::vector<Sample>{}).value(), 0);
+  EXPECT_FALSE(db_->insert<Sample>("sample", written, {"name", "nope"}).ok());
 }
 
 TEST_F(MysqlRows, ListParametersAndCounts) {
   ASSERT_TRUE(
-      db_->Exec("INSERT INTO sample (name, amount) VALUES ('业绩红冲', -1), ('销售撞单', 1), "
+      db_->exec("INSERT INTO sample (name, amount) VALUES ('业绩红冲', -1), ('销售撞单', 1), "
                 "('补录销售信息', 2), ('业绩红冲', 1), ('other', 1)")
           .ok());
   struct Case {
@@ -175,30 +175,30 @@ TEST_F(MysqlRows, ListParametersAndCounts) {
       {"name = 'it''s ?' OR amount = ?", {int64_t{2}}, 1},
   };
   for (const Case& c : cases) {
-    Result<int64_t> count = db_->Count({.table = "sample", .where = c.where, .params = c.params});
+    Result<int64_t> count = db_->count({.table = "sample", .where = c.where, .params = c.params});
     ASSERT_TRUE(count.ok()) << c.where << ": " << count.error();
     EXPECT_EQ(*count, c.count) << c.where;
     Result<std::vector<Sample>> rows =
-        db_->Find<Sample>({.table = "sample", .where = c.where, .params = c.params});
+        db_->find<Sample>({.table = "sample", .where = c.where, .params = c.params});
     ASSERT_TRUE(rows.ok()) << rows.error();
     EXPECT_EQ(static_cast<int64_t>(rows->size()), c.count) << c.where;
   }
 }
 
 TEST_F(MysqlRows, FirstTellsNotFoundFromFailure) {
-  ASSERT_TRUE(db_->Exec("INSERT INTO sample (id, name, amount) VALUES (1, 'a', 1), (2, 'a', 2), "
+  ASSERT_TRUE(db_->exec("INSERT INTO sample (id, name, amount) VALUES (1, 'a', 1), (2, 'a', 2), "
                         "(3, 'b', 3)")
                   .ok());
   TakeStatementLines();
 
-  Result<std::optional<Sample>> latest = db_->First<Sample>(
+  Result<std::optional<Sample>> latest = db_->first<Sample>(
       {.table = "sample", .where = "name = ?", .params = {"a"}, .orderBy = "id desc"});
   ASSERT_TRUE(latest.ok() && latest->has_value());
   EXPECT_EQ((*latest)->ID, 2);
   EXPECT_TRUE(TakeStatementLines().empty()) << "a lookup that finds its row is quiet";
 
   Result<std::optional<Sample>> none =
-      db_->First<Sample>({.table = "sample", .where = "name = ?", .params = {"it's"}});
+      db_->first<Sample>({.table = "sample", .where = "name = ?", .params = {"it's"}});
   ASSERT_TRUE(none.ok()) << none.error();
   EXPECT_FALSE(none->has_value());
   std::vector<std::string> lines = TakeStatementLines();
@@ -209,7 +209,7 @@ TEST_F(MysqlRows, FirstTellsNotFoundFromFailure) {
                          "FROM `sample` WHERE name = 'it\\'s' LIMIT 1\n"))
       << lines[0];
 
-  Result<std::optional<Sample>> missing = db_->First<Sample>({.table = "no_such_table"});
+  Result<std::optional<Sample>> missing = db_->first<Sample>({.table = "no_such_table"});
   ASSERT_FALSE(missing.ok());
   EXPECT_NE(missing.error().find("doesn't exist"), std::string::npos) << missing.error();
   lines = TakeStatementLines();
@@ -219,7 +219,7 @@ TEST_F(MysqlRows, FirstTellsNotFoundFromFailure) {
 }
 
 TEST_F(MysqlRows, LoggedStatementsShowValuesDurationAndRows) {
-  ASSERT_TRUE(db_->Exec("INSERT INTO sample (id, at) VALUES (1, '2024-05-01 01:00:00'), "
+  ASSERT_TRUE(db_->exec("INSERT INTO sample (id, at) VALUES (1, '2024-05-01 01:00:00'), "
                         "(2, '2024-05-01 01:30:00'), (3, '2024-05-01 03:00:00')")
                   .ok());
   TakeStatementLines();
@@ -230,8 +230,8 @@ TEST_F(MysqlRows, LoggedStatementsShowValuesDurationAndRows) {
                     .limit = 100,
                     .offset = 100,
                     .logged = true};
-  ASSERT_TRUE(db_->Count(page).ok());
-  ASSERT_TRUE(db_->SelectRows<Sample>(page).ok());
+  ASSERT_TRUE(db_->count(page).ok());
+  ASSERT_TRUE(db_->selectRows<Sample>(page).ok());
   const std::vector<std::string> lines = TakeStatementLines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_TRUE(lines[0].starts_with("[mysql] ")) << lines[0];
@@ -244,38 +244,38 @@ TEST_F(MysqlRows, LoggedStatementsShowValuesDurationAndRows) {
                          "LIMIT 100 OFFSET 100\n"))
       << lines[1];
   EXPECT_EQ(
-      db_->Count({.table = "sample", .where = "at < ?", .params = {"2024-05-01 02:00:00"}}).value(),
+      db_->count({.table = "sample", .where = "at < ?", .params = {"2024-05-01 02:00:00"}}).value(),
       2);
 }
 
 TEST_F(MysqlRows, RawQueriesMapColumnsByName) {
-  ASSERT_TRUE(db_->Exec("INSERT INTO sample (id, name, amount, extra) VALUES (5, 'n', 3, 9)").ok());
+  ASSERT_TRUE(db_->exec("INSERT INTO sample (id, name, amount, extra) VALUES (5, 'n', 3, 9)").ok());
   // Columns in another order, one the record lacks, one it has twice in other case.
-  Result<std::vector<Sample>> rows = db_->Raw<Sample>(
+  Result<std::vector<Sample>> rows = db_->raw<Sample>(
       "SELECT extra, AMOUNT, s.name, s.id FROM sample s WHERE s.id = ?", {int64_t{5}});
   ASSERT_TRUE(rows.ok()) << rows.error();
   ASSERT_EQ(rows->size(), 1u);
   EXPECT_EQ((*rows)[0], (Sample{.ID = 5, .Name = "n", .Amount = 3}));
 
   // A column that does not convert fails the row, yet the other fields are read.
-  Result<RowSet> bad = db_->Query("SELECT 'abc' AS amount, 'kept' AS name, NOW() AS big");
+  Result<RowSet> bad = db_->query("SELECT 'abc' AS amount, 'kept' AS name, NOW() AS big");
   ASSERT_TRUE(bad.ok());
   Sample partial;
-  Status status = bad->Scan(0, partial);
+  Status status = bad->scan(0, partial);
   EXPECT_FALSE(status.ok());
   EXPECT_NE(status.error().find("amount"), std::string::npos) << status.error();
   EXPECT_EQ(partial.Name, "kept");
-  EXPECT_FALSE(db_->Raw<Sample>("SELECT 'abc' AS amount").ok());
+  EXPECT_FALSE(db_->raw<Sample>("SELECT 'abc' AS amount").ok());
 }
 
 TEST_F(MysqlRows, ExecReportsAffectedRows) {
-  ASSERT_TRUE(db_->Exec("INSERT INTO sample (id) VALUES (1), (2), (3)").ok());
-  Result<int64_t> updated = db_->Exec("UPDATE sample SET amount = ? WHERE id IN ?",
+  ASSERT_TRUE(db_->exec("INSERT INTO sample (id) VALUES (1), (2), (3)").ok());
+  Result<int64_t> updated = db_->exec("UPDATE sample SET amount = ? WHERE id IN ?",
                                       {int64_t{4}, ParamList{int64_t{1}, int64_t{3}}});
   ASSERT_TRUE(updated.ok()) << updated.error();
   EXPECT_EQ(*updated, 2);
-  ASSERT_TRUE(db_->Exec("TRUNCATE TABLE " + QuoteIdentifier("sample")).ok());
-  EXPECT_EQ(db_->Count({.table = "sample"}).value(), 0);
+  ASSERT_TRUE(db_->exec("TRUNCATE TABLE " + quoteIdentifier("sample")).ok());
+  EXPECT_EQ(db_->count({.table = "sample"}).value(), 0);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -21,7 +22,6 @@
 #include <vector>
 
 #include "pipelines/order_detail_pipeline.h"
-#include "run/run_state.h"
 #include "support/captured_json_log.h"
 #include "support/mysql_test_db.h"
 
@@ -50,15 +50,15 @@ using testing::CapturedJsonLog;
 constexpr char kEndTime[] = "2024-06-01 12:00:00";
 
 // The order pipeline's texts (concurrent mode).
-ScanTexts orderTexts() { return orderScanSpec().texts; }
+ScanTexts orderTexts() { return orderScanTexts(); }
 
 const char kRefunds[] = "allDataRefundRecordForAccountOrderChange";
 
-ScanTexts refundTexts() { return ScanTexts::Sequential(kRefunds, "RefundRecord 退款表 总数是"); }
+ScanTexts refundTexts() { return ScanTexts::sequential(kRefunds, "RefundRecord 退款表 总数是"); }
 
 // The refund return-change pipeline: no row-failure line, a closing line with a field.
 ScanTexts refundReturnChangeTexts() {
-  ScanTexts texts = ScanTexts::Sequential("allDataRefundRecordForAccountReturnChange", "总数是");
+  ScanTexts texts = ScanTexts::sequential("allDataRefundRecordForAccountReturnChange", "总数是");
   texts.endKey = "数据处理完毕";
   texts.endMessage = texts.message;
   texts.rowFailure.reset();
@@ -93,9 +93,9 @@ class PagedScan : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     scratch_ = new test::ScratchMysqlDatabase("ao_it_paged_scan");
-    Exec("CREATE TABLE gate_plan (fails_left INT NOT NULL) ENGINE=MEMORY");
-    Exec("INSERT INTO gate_plan VALUES (0)");
-    Exec(
+    exec("CREATE TABLE gate_plan (fails_left INT NOT NULL) ENGINE=MEMORY");
+    exec("INSERT INTO gate_plan VALUES (0)");
+    exec(
         "CREATE FUNCTION scan_gate() RETURNS INT NOT DETERMINISTIC MODIFIES SQL DATA "
         "BEGIN "
         "  IF (SELECT fails_left FROM gate_plan) > 0 THEN "
@@ -108,21 +108,21 @@ class PagedScan : public ::testing::Test {
   static void TearDownTestSuite() { delete scratch_; }
 
   void SetUp() override {
-    Exec("DROP TABLE IF EXISTS scan_items");
-    Exec(
+    exec("DROP TABLE IF EXISTS scan_items");
+    exec(
         "CREATE TABLE scan_items (id BIGINT AUTO_INCREMENT PRIMARY KEY, code VARCHAR(20) NULL, "
         "amount VARCHAR(10) NOT NULL DEFAULT '0', autoUpdate DATETIME NOT NULL)");
     FailNextStatements(0);
-    runTally = std::make_shared<RunTally>();
+    tally_ = std::make_unique<RunTally>();
   }
 
-  static void Exec(const std::string& sql, const Params& params = {}) {
-    const Result<int64_t> done = scratch_->db().Exec(sql, params);
+  static void exec(const std::string& sql, const Params& params = {}) {
+    const Result<int64_t> done = scratch_->db().exec(sql, params);
     ASSERT_TRUE(done.ok()) << done.error() << "\n" << sql;
   }
 
   // The next n statements that evaluate the scan's conditions fail.
-  static void FailNextStatements(int64_t n) { Exec("UPDATE gate_plan SET fails_left = ?", {n}); }
+  static void FailNextStatements(int64_t n) { exec("UPDATE gate_plan SET fails_left = ?", {n}); }
 
   // `matching` rows before the cut-off at the even ids 2, 4, .., and between and above them
   // rows at the odd ids changed at or after it, which no scan may see.
@@ -135,7 +135,7 @@ class PagedScan : public ::testing::Test {
       sql += (id == 1 ? "(" : ",(") + std::to_string(id) + ",'c" + std::to_string(id) + "','" + at +
              "')";
     }
-    Exec(sql);
+    exec(sql);
   }
 
   static std::vector<int64_t> EvenIdsDown(int matching) {
@@ -157,6 +157,8 @@ class PagedScan : public ::testing::Test {
   }
 
   static test::ScratchMysqlDatabase* scratch_;
+  // What the scans of a test report, as a run's tally.
+  std::unique_ptr<RunTally> tally_;
 };
 
 test::ScratchMysqlDatabase* PagedScan::scratch_ = nullptr;
@@ -173,7 +175,7 @@ TEST_F(PagedScan, ReadsEveryMatchingRowByPagesOfAHundredHighestIdFirst) {
     CapturedJsonLog log;
     std::vector<int64_t> ids;
     std::vector<size_t> pageSizes;
-    pagedScan(Spec(refundTexts()), [&](ScanItem& item) {
+    pagedScan(Spec(refundTexts()), *tally_, [&](ScanItem& item) {
       EXPECT_EQ(item.Code, "c" + std::to_string(item.ID));
       ids.push_back(item.ID);
       const size_t pages = CountMessage(log.lines(), kRefunds) - 1;  // after the count line
@@ -195,12 +197,12 @@ TEST_F(PagedScan, ReadsEveryMatchingRowByPagesOfAHundredHighestIdFirst) {
     expected.push_back(kRefunds);
     EXPECT_EQ(Describe(log.lines()), expected);
     EXPECT_TRUE(log.lines()[log.lines().size() - 2]["处理时长"].is_number_float());
-    EXPECT_EQ(runTally->failedScans, 0);
+    EXPECT_EQ(tally_->failedScans, 0);
   }
 }
 
 TEST_F(PagedScan, KeylessRowsYieldNothingAndUnreadableRowsGoOnAsRead) {
-  Exec(
+  exec(
       "INSERT INTO scan_items (id, code, amount, autoUpdate) VALUES (1, 'a', '5', '2024-05-01'), "
       "(2, '', '1', '2024-05-01'), (3, NULL, '1', '2024-05-01'), (4, 'b', 'x', '2024-05-01')");
   struct Case {
@@ -226,7 +228,7 @@ TEST_F(PagedScan, KeylessRowsYieldNothingAndUnreadableRowsGoOnAsRead) {
     SCOPED_TRACE(c.texts.message);
     CapturedJsonLog log;
     std::vector<ScanItem> items;
-    pagedScan(Spec(c.texts), [&](ScanItem& item) { items.push_back(item); });
+    pagedScan(Spec(c.texts), *tally_, [&](ScanItem& item) { items.push_back(item); });
 
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].ID, 4);
@@ -249,18 +251,18 @@ TEST_F(PagedScan, RowsChangedBetweenPagesNeitherLoseNorRepeatOthers) {
   AddRows(250);  // pages 500..302, 300..102, 100..2
   std::vector<int64_t> ids;
   CapturedJsonLog log;
-  pagedScan(Spec(refundTexts()), [&](ScanItem& item) {
+  pagedScan(Spec(refundTexts()), *tally_, [&](ScanItem& item) {
     // Between pages 0 and 1 a row already read leaves; between pages 1 and 2 one enters
     // above all others. By offset, 300 would be lost and 100 read twice.
-    if (ids.size() == 0) Exec("DELETE FROM scan_items WHERE id = 400");
+    if (ids.size() == 0) exec("DELETE FROM scan_items WHERE id = 400");
     if (ids.size() == 100) {
-      Exec("INSERT INTO scan_items (id, code, autoUpdate) VALUES (502, 'c502', '2024-05-01')");
+      exec("INSERT INTO scan_items (id, code, autoUpdate) VALUES (502, 'c502', '2024-05-01')");
     }
     ids.push_back(item.ID);
   });
   std::sort(ids.begin(), ids.end(), std::greater<>());
   EXPECT_EQ(ids, EvenIdsDown(250));
-  EXPECT_EQ(runTally->failedScans, 0);
+  EXPECT_EQ(tally_->failedScans, 0);
 }
 
 // Lets callers wait until a number of arrivals, with a time-out so that a fault shows as a
@@ -292,7 +294,7 @@ TEST_F(PagedScan, ConcurrentModeProcessesAtMostFivePagesAtATime) {
   std::mutex idsMutex;
   std::multiset<int64_t> ids;
   Arrivals pageStarts;
-  pagedScanConcurrent(Spec(orderTexts()), [&](ScanItem& item) {
+  pagedScanConcurrent(Spec(orderTexts()), *tally_, [&](ScanItem& item) {
     const int now = ++active;
     int seen = highWater.load();
     while (now > seen && !highWater.compare_exchange_weak(seen, now)) {
@@ -334,14 +336,14 @@ TEST_F(PagedScan, ConcurrentModeProcessesAtMostFivePagesAtATime) {
   EXPECT_EQ(lines[14], "dealAllDataAccountOrder 迭代结束|数据总量=1200");
   EXPECT_EQ(lines[15], "dealAllDataAccountOrder|处理时长");
   EXPECT_EQ(lines[16], "dealAllDataAccountOrder2 over");
-  EXPECT_EQ(runTally->failedScans, 0);
+  EXPECT_EQ(tally_->failedScans, 0);
 }
 
 TEST_F(PagedScan, ConcurrentFailureInsideAPageEndsThatPageOnly) {
   AddRows(500);  // pages 1000..802, 800..602, ..
   CapturedJsonLog log;
   std::atomic<int> done{0};
-  pagedScanConcurrent(Spec(orderTexts()), [&](ScanItem& item) {
+  pagedScanConcurrent(Spec(orderTexts()), *tally_, [&](ScanItem& item) {
     if (item.ID == 800) throw std::runtime_error("bad row");
     ++done;
   });
@@ -353,7 +355,7 @@ TEST_F(PagedScan, ConcurrentFailureInsideAPageEndsThatPageOnly) {
             1);
   EXPECT_EQ(lines[lines.size() - 3], "dealAllDataAccountOrder 迭代结束|数据总量=500");
   EXPECT_EQ(lines.back(), "dealAllDataAccountOrder2 over");
-  EXPECT_EQ(runTally->failedScans, 1);
+  EXPECT_EQ(tally_->failedScans, 1);
 }
 
 TEST_F(PagedScan, FailedCountsAndPageQueriesAreLoggedRetriedAndFailTheRun) {
@@ -378,7 +380,7 @@ TEST_F(PagedScan, FailedCountsAndPageQueriesAreLoggedRetriedAndFailTheRun) {
     FailNextStatements(c.countFails);
     CapturedJsonLog log;
     size_t rows = 0;
-    pagedScan(Spec(refundTexts()), [&](ScanItem&) {
+    pagedScan(Spec(refundTexts()), *tally_, [&](ScanItem&) {
       if (rows++ == 0 && c.pageFails > 0) FailNextStatements(c.pageFails);
     });
 
@@ -395,7 +397,7 @@ TEST_F(PagedScan, FailedCountsAndPageQueriesAreLoggedRetriedAndFailTheRun) {
       EXPECT_EQ(lines[lines.size() - 3], end + (c.countFails > 0 ? "0" : "250"));
     }
     EXPECT_EQ(lines.back(), kRefunds);
-    EXPECT_EQ(runTally->failedScans, c.failedScans);
+    EXPECT_EQ(tally_->failedScans, c.failedScans);
   }
 }
 
@@ -404,7 +406,7 @@ TEST_F(PagedScan, ConcurrentPageQueryThatKeepsFailingEndsTheScanAfterItsPageTask
   CapturedJsonLog log;
   std::atomic<int> done{0};
   std::atomic<bool> first{true};
-  pagedScanConcurrent(Spec(orderTexts()), [&](ScanItem&) {
+  pagedScanConcurrent(Spec(orderTexts()), *tally_, [&](ScanItem&) {
     if (first.exchange(false)) FailNextStatements(3);
     std::this_thread::sleep_for(50us);
     ++done;
@@ -428,7 +430,7 @@ TEST_F(PagedScan, ConcurrentPageQueryThatKeepsFailingEndsTheScanAfterItsPageTask
   EXPECT_EQ(lines[lines.size() - 2],
             "dealAllDataAccountOrder2 Panic recovered|reason=scan gate closed");
   EXPECT_EQ(lines.back(), "dealAllDataAccountOrder2 over");
-  EXPECT_EQ(runTally->failedScans, 1);
+  EXPECT_EQ(tally_->failedScans, 1);
 }
 
 }  // namespace

@@ -145,6 +145,22 @@ TEST_P(ProgramTest, WritesEveryStartUpLineAgainstTheServers) {
   EXPECT_EQ(out.find(ServerSetting("AO_CK_PASSWORD")), std::string::npos);
 }
 
+// Without any ClickHouse setting the handle has no pool: nothing can be emptied or written, so
+// account_order_ck ends at the truncation step, after the start message.
+TEST(ProgramClickhouseTest, TargetWithoutAPoolEndsTheProcessAtTheTruncation) {
+  test_support::HttpServer webhook;
+  TempDir dir;
+  dir.write("config.toml", JobConfigText(JobConfig{.url = webhook.url("/send")}));
+  ProgramRun run(AO_CK_BIN, dir.path(), {"--once"});
+  EXPECT_EQ(run.waitExit(seconds(20)), 1);
+  EXPECT_NE(run.output().find("获取数据库连接对象失败："), std::string::npos) << run.output();
+  ASSERT_EQ(webhook.requests().size(), 1u);
+  EXPECT_EQ(webhook.requests()[0].body, webhookBody(kCkStartContent));
+  const std::string log = readFile(dir.path() / "logs/job.log");
+  EXPECT_NE(log.find("\"msg\":\"获取数据库连接对象失败：\",\"error\":"), std::string::npos) << log;
+  EXPECT_EQ(log.find("配置取值时间范围为空"), std::string::npos) << log;
+}
+
 INSTANTIATE_TEST_SUITE_P(BothPrograms, ProgramTest, ::testing::ValuesIn(kPrograms),
                          [](const auto& info) {
                            return std::string(info.param.path.ends_with("_ck") ? "ck" : "mysql");

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "db/clickhouse_client.h"
+#include "db/clickhouse/clickhouse_client.h"
 #include "support/ddl_file.h"
 #include "support/servers.h"
 

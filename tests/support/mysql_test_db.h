@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "db/mysql_db.h"
+#include "db/mysql/mysql_db.h"
 #include "support/ddl_file.h"
 #include "support/servers.h"
 
@@ -28,15 +28,15 @@ class ScratchMysqlDatabase {
  public:
   explicit ScratchMysqlDatabase(const std::string& base, MysqlPoolOptions options = {})
       : name_(base + "_" + std::to_string(getpid())) {
-    Status opened = server_.Open(TestMysqlSettings(""));
+    Status opened = server_.open(TestMysqlSettings(""));
     EXPECT_TRUE(opened.ok()) << opened.error();
-    EXPECT_TRUE(server_.Exec("DROP DATABASE IF EXISTS " + QuoteIdentifier(name_)).ok());
+    EXPECT_TRUE(server_.exec("DROP DATABASE IF EXISTS " + quoteIdentifier(name_)).ok());
     EXPECT_TRUE(
-        server_.Exec("CREATE DATABASE " + QuoteIdentifier(name_) + " CHARACTER SET utf8mb4").ok());
-    opened = db_.Open(TestMysqlSettings(name_), options);
+        server_.exec("CREATE DATABASE " + quoteIdentifier(name_) + " CHARACTER SET utf8mb4").ok());
+    opened = db_.open(TestMysqlSettings(name_), options);
     EXPECT_TRUE(opened.ok()) << opened.error();
   }
-  ~ScratchMysqlDatabase() { server_.Exec("DROP DATABASE IF EXISTS " + QuoteIdentifier(name_)); }
+  ~ScratchMysqlDatabase() { server_.exec("DROP DATABASE IF EXISTS " + quoteIdentifier(name_)); }
   ScratchMysqlDatabase(const ScratchMysqlDatabase&) = delete;
   ScratchMysqlDatabase& operator=(const ScratchMysqlDatabase&) = delete;
 
@@ -53,7 +53,7 @@ class ScratchMysqlDatabase {
 
 // Runs `sql` on `db`; a failure fails the test.
 inline void ExecOk(const MysqlDB& db, const std::string& sql, const Params& params = {}) {
-  const Result<int64_t> done = db.Exec(sql, params);
+  const Result<int64_t> done = db.exec(sql, params);
   ASSERT_TRUE(done.ok()) << sql << ": " << done.error();
 }
 

@@ -16,7 +16,7 @@
 namespace ao {
 namespace {
 
-using Kind = InsertOutcome::Kind;
+constexpr std::size_t kReturnKind = DetailKind<DwdFAccountReturn>::index;
 
 // Refuses, as a target would, every insert that holds a row whose order code begins with
 // "bad", and refuses before sending a record whose code begins with "early". `unreachable`
@@ -29,14 +29,17 @@ struct TestSink {
     return record;
   }
 
-  InsertOutcome insert(std::span<Row> rows) {
+  Status insert(std::span<Row> rows) {
     inserts.push_back(rows.size());
-    if (unreachable && unreachable(inserts.size())) return InsertOutcome::Unreachable("refused");
+    if (unreachable && unreachable(inserts.size())) {
+      return Error{ErrorKind::kUnreachable, "refused"};
+    }
     for (const Row& row : rows) {
-      if (row.OrderCode.starts_with("bad")) return InsertOutcome::Rejected("bad " + row.OrderCode);
+      if (row.OrderCode.starts_with("bad"))
+        return Error{ErrorKind::kRefused, "bad " + row.OrderCode};
     }
     for (const Row& row : rows) stored.push_back(row.OrderCode);
-    return InsertOutcome::Stored();
+    return Status();
   }
 
   std::function<bool(std::size_t call)> unreachable;
@@ -62,16 +65,15 @@ Drained Drain(const std::vector<std::string>& codes, TestSink& sink) {
     queue.close();
   });
   RunTally tally;
-  drainQueue(queue, sink, tally,
-             DrainSettings{"saveData DwdFAccountReturn", DetailTable::kReturn,
-                           std::chrono::milliseconds(0)});
+  drainQueue(
+      queue, sink, tally,
+      DrainSettings{"saveData DwdFAccountReturn", kReturnKind, std::chrono::milliseconds(0)});
   producer.join();
-  for (std::size_t kind = 0; kind < kDetailTableCount; ++kind) {
-    if (kind == static_cast<std::size_t>(DetailTable::kReturn)) continue;
+  for (std::size_t kind = 0; kind < kDetailKindCount; ++kind) {
+    if (kind == kReturnKind) continue;
     EXPECT_EQ(tally.written[kind] + tally.refused[kind], 0) << "counted under another kind";
   }
-  const auto kind = static_cast<std::size_t>(DetailTable::kReturn);
-  return {tally.written[kind], tally.refused[kind]};
+  return {tally.written[kReturnKind], tally.refused[kReturnKind]};
 }
 
 std::vector<std::string> Codes(int count, const std::function<std::string(int)>& code = {}) {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "db/clickhouse_identifier.h"
-#include "db/clickhouse_local_time.h"
-#include "db/clickhouse_url.h"
+#include "app/shanghai_time_text.h"
+#include "db/clickhouse/clickhouse_identifier.h"
+#include "db/clickhouse/clickhouse_url.h"
 
 namespace ao {
 namespace {

@@ -1,6 +1,6 @@
 // The range of times the ClickHouse tables are given.
 
-#include "targets/date_clamp.h"
+#include "targets/clickhouse/date_clamp.h"
 
 #include <gtest/gtest.h>
 

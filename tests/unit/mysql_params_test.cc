@@ -1,7 +1,7 @@
 // Statement texts and values of the MySQL handle without a server: list placeholders,
 // the statement log's rendering, local wall-clock times, addresses.
 
-#include "db/mysql_params.h"
+#include "db/mysql/mysql_params.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -10,9 +10,9 @@
 #include <chrono>
 #include <string>
 
-#include "db/mysql_pool.h"
-#include "db/mysql_statement_log.h"
-#include "db/mysql_time.h"
+#include "db/mysql/mysql_pool.h"
+#include "db/mysql/mysql_statement_log.h"
+#include "db/mysql/mysql_time.h"
 
 namespace ao {
 namespace {
@@ -71,43 +71,43 @@ TEST(BindParams, ExpandsListsAndSkipsQuotedText) {
        1},
   };
   for (const Case& c : cases) {
-    Result<BoundStatement> bound = BindParams(c.sql, c.params);
+    Result<BoundStatement> bound = bindParams(c.sql, c.params);
     ASSERT_TRUE(bound.ok()) << c.sql << ": " << bound.error();
     EXPECT_EQ(bound->sql, c.expanded);
     EXPECT_EQ(bound->values.size(), c.values) << c.sql;
   }
-  Result<BoundStatement> lists = BindParams("x IN ? AND y = ?", {ParamList{"a", "b"}, "c"});
+  Result<BoundStatement> lists = bindParams("x IN ? AND y = ?", {ParamList{"a", "b"}, "c"});
   ASSERT_TRUE(lists.ok());
   EXPECT_EQ(std::get<std::string>(lists->values[1]), "b");
   EXPECT_EQ(std::get<std::string>(lists->values[2]), "c");
 }
 
 TEST(BindParams, RejectsMismatchedValueCounts) {
-  EXPECT_FALSE(BindParams("a = ? AND b = ?", {int64_t{1}}).ok());
-  EXPECT_FALSE(BindParams("a = ?", {int64_t{1}, int64_t{2}}).ok());
-  EXPECT_FALSE(BindParams("a = '?'", {int64_t{1}}).ok());
+  EXPECT_FALSE(bindParams("a = ? AND b = ?", {int64_t{1}}).ok());
+  EXPECT_FALSE(bindParams("a = ?", {int64_t{1}, int64_t{2}}).ok());
+  EXPECT_FALSE(bindParams("a = '?'", {int64_t{1}}).ok());
 }
 
 TEST(RenderStatement, FillsValuesQuotedAndOnOneLine) {
   ScopedTimeZone zone("Asia/Shanghai");
   Result<BoundStatement> bound =
-      BindParams("SELECT 1\nFROM t WHERE a = ? AND b IN ? AND c < ? AND d = ? AND e = ?",
+      bindParams("SELECT 1\nFROM t WHERE a = ? AND b IN ? AND c < ? AND d = ? AND e = ?",
                  {"it's a \\ \n\t\0x\xff 订单"s, ParamList{int64_t{-5}, nullptr},
-                  At(2024, 4, 30, 18, 0, 0), At(2024, 4, 30, 18, 0, 0, 120000), ZeroDateInstant()});
+                  At(2024, 4, 30, 18, 0, 0), At(2024, 4, 30, 18, 0, 0, 120000), zeroDateInstant()});
   ASSERT_TRUE(bound.ok()) << bound.error();
-  EXPECT_EQ(RenderStatement(*bound),
+  EXPECT_EQ(renderStatement(*bound),
             "SELECT 1 FROM t WHERE a = 'it\\'s a \\\\ \\n\\t\\0x\\xFF 订单' AND b IN (-5,NULL) AND "
             "c < '2024-05-01 02:00:00' AND d = '2024-05-01 02:00:00.120000' AND "
             "e = '0000-00-00 00:00:00'");
-  EXPECT_EQ(QuoteIdentifier("dwd_f_account_order"), "`dwd_f_account_order`");
-  EXPECT_EQ(QuoteIdentifier("Velmor_subjectdb.a`b"), "`Velmor_subjectdb`.`a``b`");
+  EXPECT_EQ(quoteIdentifier("dwd_f_account_order"), "`dwd_f_account_order`");
+  EXPECT_EQ(quoteIdentifier("Velmor_subjectdb.a`b"), "`Velmor_subjectdb`.`a``b`");
 }
 
 TEST(StatementLine, KeepsOneLinePerStatement) {
   EXPECT_EQ(
-      FormatStatementLine({.statement = "SELECT 1", .duration = microseconds(2310), .rows = 100}),
+      formatStatementLine({.statement = "SELECT 1", .duration = microseconds(2310), .rows = 100}),
       "[mysql] 2.31ms rows:100 SELECT 1\n");
-  EXPECT_EQ(FormatStatementLine({.statement = "SELECT\n2",
+  EXPECT_EQ(formatStatementLine({.statement = "SELECT\n2",
                                  .duration = microseconds(520),
                                  .failed = true,
                                  .error = "Table 'x' doesn't\nexist"}),
@@ -118,38 +118,38 @@ TEST(WallClock, FollowsTheLocalZone) {
   {
     ScopedTimeZone zone("Asia/Shanghai");
     const WallClock wall{2024, 5, 1, 2, 0, 0, 123456};
-    EXPECT_EQ(InstantFromLocalWallClock(wall), At(2024, 4, 30, 18, 0, 0, 123456));
-    const WallClock back = LocalWallClockOf(At(2024, 4, 30, 18, 0, 0, 123456));
-    EXPECT_EQ(FormatWallClock(back), "2024-05-01 02:00:00.123456");
+    EXPECT_EQ(instantFromLocalWallClock(wall), At(2024, 4, 30, 18, 0, 0, 123456));
+    const WallClock back = localWallClockOf(At(2024, 4, 30, 18, 0, 0, 123456));
+    EXPECT_EQ(formatWallClock(back), "2024-05-01 02:00:00.123456");
   }
   {
     // Summer and winter offsets of a zone with daylight saving time.
     ScopedTimeZone zone("America/New_York");
-    EXPECT_EQ(InstantFromLocalWallClock({2024, 7, 1, 12, 0, 0, 0}), At(2024, 7, 1, 16, 0, 0));
-    EXPECT_EQ(InstantFromLocalWallClock({2024, 1, 1, 12, 0, 0, 0}), At(2024, 1, 1, 17, 0, 0));
+    EXPECT_EQ(instantFromLocalWallClock({2024, 7, 1, 12, 0, 0, 0}), At(2024, 7, 1, 16, 0, 0));
+    EXPECT_EQ(instantFromLocalWallClock({2024, 1, 1, 12, 0, 0, 0}), At(2024, 1, 1, 17, 0, 0));
   }
 }
 
 TEST(WallClock, ZeroDatesReadAsYearOne) {
   ScopedTimeZone zone("Asia/Shanghai");
-  EXPECT_EQ(ZeroDateInstant(), At(1, 1, 1, 0, 0, 0));
-  EXPECT_EQ(InstantFromLocalWallClock({0, 0, 0, 0, 0, 0, 0}), ZeroDateInstant());
-  EXPECT_EQ(InstantFromLocalWallClock({2024, 0, 0, 10, 0, 0, 0}), ZeroDateInstant());
-  EXPECT_EQ(InstantFromLocalWallClock({2024, 5, 0, 0, 0, 0, 0}), ZeroDateInstant());
-  EXPECT_EQ(FormatWallClock(LocalWallClockOf(ZeroDateInstant())), "0000-00-00 00:00:00");
+  EXPECT_EQ(zeroDateInstant(), At(1, 1, 1, 0, 0, 0));
+  EXPECT_EQ(instantFromLocalWallClock({0, 0, 0, 0, 0, 0, 0}), zeroDateInstant());
+  EXPECT_EQ(instantFromLocalWallClock({2024, 0, 0, 10, 0, 0, 0}), zeroDateInstant());
+  EXPECT_EQ(instantFromLocalWallClock({2024, 5, 0, 0, 0, 0, 0}), zeroDateInstant());
+  EXPECT_EQ(formatWallClock(localWallClockOf(zeroDateInstant())), "0000-00-00 00:00:00");
 }
 
 TEST(MysqlAddress, NeedsHostAndNumericPort) {
-  Result<MysqlEndpoint> v4 = ParseMysqlAddress("127.0.0.1:34306");
+  Result<MysqlEndpoint> v4 = parseMysqlAddress("127.0.0.1:34306");
   ASSERT_TRUE(v4.ok());
   EXPECT_EQ(v4->host, "127.0.0.1");
   EXPECT_EQ(v4->port, 34306u);
-  Result<MysqlEndpoint> v6 = ParseMysqlAddress("[::1]:3306");
+  Result<MysqlEndpoint> v6 = parseMysqlAddress("[::1]:3306");
   ASSERT_TRUE(v6.ok());
   EXPECT_EQ(v6->host, "::1");
   for (const char* bad :
        {"", "localhost", "db:", ":3306", "db:33o6", "db:70000", "::1:3306", "[::1]", "db:3306/x"}) {
-    EXPECT_FALSE(ParseMysqlAddress(bad).ok()) << bad;
+    EXPECT_FALSE(parseMysqlAddress(bad).ok()) << bad;
   }
 }
 

@@ -1,5 +1,5 @@
 // The records' column lists against the table definitions in sql/, the twins against the
-// ClickHouse tables, and the table names under Mysql.Test.
+// ClickHouse tables, and the table names of the plain and the test set of MySQL tables.
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,6 @@
 #include <utility>
 #include <vector>
 
-#include "config/config.h"
 #include "records/columns.h"
 #include "records/detail_kind.h"
 #include "records/detail_records.h"
@@ -210,31 +209,14 @@ TEST(RecordsDdl, RegistrationTimeRowMatchesTheJoinedColumns) {
             kindName(kindIn("dwd_f_userbase_baseinfo", "userid")));
 }
 
-class TestFlag : public ::testing::Test {
- protected:
-  void SetTest(bool on) { GF.Mysql.Test = on; }
-  void TearDown() override { GF.Mysql.Test = saved_; }
-
- private:
-  bool saved_ = GF.Mysql.Test;
-};
-
-using RecordsMysqlTargets = TestFlag;
-
-TEST_F(RecordsMysqlTargets, DetailRecordsMatchPlainAndTestTables) {
+TEST(RecordsMysqlTargets, DetailRecordsMatchPlainAndTestTables) {
   DdlTables targets = parseDdl("mysql/analysis_targets.sql");
   EXPECT_EQ(targets.size(), 8u);
-  for (bool test : {false, true}) {
-    SetTest(test);
-    expectTableMatches<DwdFAccountOrder>(targets, DwdFAccountOrder::TableName());
-    expectTableMatches<DwdFAccountOrderChange>(targets, DwdFAccountOrderChange::TableName());
-    expectTableMatches<DwdFAccountReturn>(targets, DwdFAccountReturn::TableName());
-    expectTableMatches<DwdFAccountReturnChange>(targets, DwdFAccountReturnChange::TableName());
-    expectTargetFillsOmitted<DwdFAccountOrder>(targets, DwdFAccountOrder::TableName());
-    expectTargetFillsOmitted<DwdFAccountOrderChange>(targets, DwdFAccountOrderChange::TableName());
-    expectTargetFillsOmitted<DwdFAccountReturn>(targets, DwdFAccountReturn::TableName());
-    expectTargetFillsOmitted<DwdFAccountReturnChange>(targets,
-                                                      DwdFAccountReturnChange::TableName());
+  for (MysqlTableSet set : {MysqlTableSet::kPlain, MysqlTableSet::kTest}) {
+    forEachDetailKind([&]<class Detail>() {
+      expectTableMatches<Detail>(targets, Detail::TableName(set));
+      expectTargetFillsOmitted<Detail>(targets, Detail::TableName(set));
+    });
   }
 }
 
@@ -251,11 +233,9 @@ TEST(RecordsClickhouseTargets, TwinsMatchTheClickhouseTables) {
   expectTargetFillsOmitted<DwdFAccountReturnChange>(targets, DwdFReturnChange::TableName());
 }
 
-using RecordsTableName = TestFlag;
-
-TEST_F(RecordsTableName, MysqlNamesFollowTheTestFlagClickhouseNamesDoNot) {
+TEST(RecordsTableName, MysqlNamesFollowTheTableSetClickhouseNamesDoNot) {
   struct Case {
-    std::string (*tableName)();
+    std::string (*tableName)(MysqlTableSet);
     const char* plain;
     const char* test;
   };
@@ -266,16 +246,15 @@ TEST_F(RecordsTableName, MysqlNamesFollowTheTestFlagClickhouseNamesDoNot) {
       {&DwdFAccountReturn::TableName, "dwd_f_account_return", "dwd_f_account_return_test"},
       {&DwdFAccountReturnChange::TableName, "dwd_f_account_return_change",
        "dwd_f_account_return_change_test"},
-      {&DwdFOrder::TableName, "dwd_f_order", "dwd_f_order"},
-      {&DwdFOrderChange::TableName, "dwd_f_performance_change", "dwd_f_performance_change"},
-      {&DwdFReturn::TableName, "dwd_f_return", "dwd_f_return"},
-      {&DwdFReturnChange::TableName, "dwd_f_return_change", "dwd_f_return_change"},
   };
-  // Off, on and off again: the flag is read at every call, not once.
-  for (bool test : {false, true, false}) {
-    SetTest(test);
-    for (const Case& c : cases) EXPECT_EQ(c.tableName(), test ? c.test : c.plain) << test;
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.tableName(MysqlTableSet::kPlain), c.plain);
+    EXPECT_EQ(c.tableName(MysqlTableSet::kTest), c.test);
   }
+  EXPECT_EQ(DwdFOrder::TableName(), "dwd_f_order");
+  EXPECT_EQ(DwdFOrderChange::TableName(), "dwd_f_performance_change");
+  EXPECT_EQ(DwdFReturn::TableName(), "dwd_f_return");
+  EXPECT_EQ(DwdFReturnChange::TableName(), "dwd_f_return_change");
 }
 
 // ---- The column lists against the structs themselves. ----

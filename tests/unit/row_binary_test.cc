@@ -1,4 +1,4 @@
-#include "db/row_binary.h"
+#include "db/clickhouse/row_binary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,4 @@
-// The derived amounts: contract money, receivable amount and the total received, with the
-// collections lookup as a plain function.
+// The derived amounts: contract money, receivable amount and the total received.
 
 #include <gtest/gtest.h>
 
@@ -9,12 +8,9 @@
 #include <vector>
 
 #include "rules/amounts.h"
-#include "support/captured_json_log.h"
 
 namespace ao {
 namespace {
-
-using testing::CapturedJsonLog;
 
 OrderFilter filterOf(const std::string& text) {
   Result<OrderFilter> decoded = decodeOrderFilter(text);
@@ -110,33 +106,10 @@ TEST(AmountsTest, TotalReceivedByKindOfOrder) {
     order.OrderCode = "DD1";
     order.IsBackstageOrder = c.isBackstage;
     order.OrderStatus = c.orderStatus;
-    std::vector<std::string> asked;
-    LookupAll<ReturnMoneyRecord> returnsOfOrder =
-        [&](const std::string& code) -> Result<std::vector<ReturnMoneyRecord>> {
-      asked.push_back(code);
-      return c.returns;
-    };
-    EXPECT_EQ(totalReceivedAmount(order, filterOf(R"({"originalAmount":9900})"), returnsOfOrder,
-                                  "dealAllDataAccountOrder"),
+    EXPECT_EQ(totalCountsCollections(order), c.looksUp);
+    EXPECT_EQ(totalReceivedAmount(order, filterOf(R"({"originalAmount":9900})"), c.returns),
               c.want);
-    EXPECT_EQ(asked, c.looksUp ? std::vector<std::string>{"DD1"} : std::vector<std::string>{});
   }
-}
-
-TEST(AmountsTest, FailedCollectionsLookupIsLoggedAndCountsAsNone) {
-  CapturedJsonLog log;
-  DataexportOrder order;
-  order.IsBackstageOrder = 1;
-  LookupAll<ReturnMoneyRecord> failing =
-      [](const std::string&) -> Result<std::vector<ReturnMoneyRecord>> {
-    return Error{"Error 1146: Table 'return_money_record' doesn't exist"};
-  };
-  EXPECT_EQ(totalReceivedAmount(order, {}, failing, "dealAllDataAccountOrder"), 0);
-  ASSERT_EQ(log.lines().size(), 1u);
-  EXPECT_EQ(log.lines()[0]["msg"], "dealAllDataAccountOrder");
-  EXPECT_EQ(log.lines()[0]["error"], "Error 1146: Table 'return_money_record' doesn't exist");
-  EXPECT_EQ(CapturedJsonLog::keysAfterLine(log.lines()[0]),
-            (std::vector<std::string>{"msg", "error"}));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The order filter: what parses, what is logged on failure (both forms), and filterInt over
-// the values a filter really holds.
+// The order filter: what parses and what fails, and filterInt over the values a filter really
+// holds.
 
 #include <gtest/gtest.h>
 
@@ -8,12 +8,9 @@
 #include <vector>
 
 #include "rules/order_filter.h"
-#include "support/captured_json_log.h"
 
 namespace ao {
 namespace {
-
-using testing::CapturedJsonLog;
 
 TEST(DecodeOrderFilterTest, WhatGivesAMapAndWhatFails) {
   struct Case {
@@ -79,43 +76,6 @@ TEST(FilterIntTest, ValuesUnderAKey) {
     ASSERT_TRUE(decoded.ok());
     EXPECT_EQ(filterInt(*decoded, kOriginalAmountKey), c.want);
   }
-}
-
-TEST(ParseOrderFilterTest, FormALogsTheErrorUnderThePipelinesMessage) {
-  CapturedJsonLog log;
-  OrderFilter filter = parseOrderFilter("", "dealAllDataAccountOrder, filter.json.Unmarshal");
-  EXPECT_TRUE(filter.empty());
-  ASSERT_EQ(log.lines().size(), 1u);
-  const auto& line = log.lines()[0];
-  EXPECT_EQ(CapturedJsonLog::keysAfterLine(line), (std::vector<std::string>{"msg", "error"}));
-  EXPECT_EQ(line["msg"], "dealAllDataAccountOrder, filter.json.Unmarshal");
-  EXPECT_FALSE(line["error"].get<std::string>().empty());
-  // The line names the caller, not the rule.
-  EXPECT_TRUE(line["line"].get<std::string>().starts_with("unit/rules_order_filter_test.cc:"))
-      << line["line"];
-}
-
-TEST(ParseOrderFilterTest, FormBLogsTheTextAndTheOrderCode) {
-  CapturedJsonLog log;
-  OrderFilter filter = parseOrderFilter(
-      "[3]", "allDataReturnMoneyRecordForAccountReturn, filter.json.Unmarshal", "DD20240301");
-  EXPECT_TRUE(filter.empty());
-  ASSERT_EQ(log.lines().size(), 1u);
-  const auto& line = log.lines()[0];
-  EXPECT_EQ(CapturedJsonLog::keysAfterLine(line),
-            (std::vector<std::string>{"msg", "error", "data_exOrder.Filter", "OrderCode"}));
-  EXPECT_EQ(line["msg"], "allDataReturnMoneyRecordForAccountReturn, filter.json.Unmarshal");
-  EXPECT_EQ(line["data_exOrder.Filter"], "[3]");
-  EXPECT_EQ(line["OrderCode"], "DD20240301");
-}
-
-TEST(ParseOrderFilterTest, ObjectsAndNullLogNothing) {
-  CapturedJsonLog log;
-  EXPECT_TRUE(parseOrderFilter("null", "m").empty());
-  EXPECT_TRUE(parseOrderFilter("null", "m", "DD1").empty());
-  EXPECT_EQ(filterInt(parseOrderFilter(R"({"level":6})", "m"), kLevelKey), 6);
-  EXPECT_EQ(filterInt(parseOrderFilter(R"({"level":6})", "m", "DD1"), kLevelKey), 6);
-  EXPECT_TRUE(log.lines().empty());
 }
 
 }  // namespace

@@ -127,8 +127,9 @@ TEST(StatusTextsTest, ReturnStatusInBothForms) {
     DataexportOrder order;
     order.IsBackstageOrder = c.isBackstage;
     order.ReturnStatus = c.returnStatus;
-    EXPECT_EQ(returnStatusText(order, c.orderStatus, ReturnStatusForm::kA), c.formA);
-    EXPECT_EQ(returnStatusText(order, c.orderStatus, ReturnStatusForm::kB), c.formB);
+    EXPECT_EQ(returnStatusText(order, c.orderStatus, ReturnStatusForm::kOrderDetails), c.formA);
+    EXPECT_EQ(returnStatusText(order, c.orderStatus, ReturnStatusForm::kPerformanceChanges),
+              c.formB);
   }
 }
 
@@ -145,8 +146,9 @@ TEST(StatusTextsTest, RefundStatusAndBackstageOrder) {
   const std::vector<Backstage> backstage = {
       {1, "是", "是"}, {0, "否", "否"}, {2, "否", ""}, {-1, "否", ""}};
   for (const Backstage& c : backstage) {
-    EXPECT_EQ(backstageOrderText(c.code, BackstageOrderForm::kA), c.formA) << c.code;
-    EXPECT_EQ(backstageOrderText(c.code, BackstageOrderForm::kB), c.formB) << c.code;
+    EXPECT_EQ(backstageOrderText(c.code, BackstageOrderForm::kOrderDetails), c.formA) << c.code;
+    EXPECT_EQ(backstageOrderText(c.code, BackstageOrderForm::kPerformanceChanges), c.formB)
+        << c.code;
   }
 }
 
@@ -245,7 +247,9 @@ TEST(OrderTextsTest, SalerInEveryForm) {
     sale.SalerName = c.salerName;
     sale.SalerDept = c.salerDept;
     const std::vector<std::pair<SalerForm, SalerTexts>> forms = {
-        {SalerForm::kA, c.formA}, {SalerForm::kB, c.formB}, {SalerForm::kC, c.formC}};
+        {SalerForm::kOrderDetails, c.formA},
+        {SalerForm::kChangesAndReturns, c.formB},
+        {SalerForm::kReturnChangesFromSales, c.formC}};
     for (const auto& [form, want] : forms) {
       const SalerTexts got = salerText(sale, form);
       EXPECT_EQ(got.SalerName, want.SalerName);

@@ -40,8 +40,8 @@ TEST(ReturnTextsTest, ReturnTypeWithAndWithoutThePayWayFallback) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.returnType << " " << c.payWay);
-    EXPECT_EQ(returnTypeText(c.returnType, c.payWay, ReturnTypeForm::kA), c.formA);
-    EXPECT_EQ(returnTypeText(c.returnType, c.payWay, ReturnTypeForm::kB), c.formB);
+    EXPECT_EQ(returnTypeText(c.returnType, c.payWay, ReturnTypeForm::kReturns), c.formA);
+    EXPECT_EQ(returnTypeText(c.returnType, c.payWay, ReturnTypeForm::kReturnChanges), c.formB);
   }
 }
 
@@ -70,8 +70,8 @@ TEST(ReturnTextsTest, ReturnSubjectByBankAndTime) {
     ReturnMoneyRecord record;
     record.BankName = c.bank;
     record.ReturnTime = c.returnTime;
-    EXPECT_EQ(returnSubjectText(record, ReturnSubjectForm::kA), c.want);
-    EXPECT_EQ(returnSubjectText(record, ReturnSubjectForm::kB), kVelmor);
+    EXPECT_EQ(returnSubjectText(record, ReturnSubjectForm::kReturnMoneyRecords), c.want);
+    EXPECT_EQ(returnSubjectText(record, ReturnSubjectForm::kOnlinePayments), kVelmor);
   }
 }
 
@@ -91,10 +91,10 @@ TEST(ReturnTextsTest, OperateTypeInBothForms) {
     ReturnMoneyRecord record;
     record.OperateType = code;
     record.OperatePerson = "财务小王";
-    const OperateTexts formA = operateTypeText(record, OperateTypeForm::kA);
+    const OperateTexts formA = operateTypeText(record, OperateTypeForm::kReturnMoneyRecords);
     EXPECT_EQ(formA.OperateType, want);
     EXPECT_EQ(formA.OperatePerson, "财务小王");
-    const OperateTexts formB = operateTypeText(record, OperateTypeForm::kB);
+    const OperateTexts formB = operateTypeText(record, OperateTypeForm::kOnlinePayments);
     EXPECT_EQ(formB.OperateType, "自动回款");
     EXPECT_EQ(formB.OperatePerson, "wiuzmo@epryf");
   }

@@ -49,12 +49,12 @@ std::string Dump(const SampleRows& rows) {
   return out.str();
 }
 
-SampleRows Make(uint64_t seed, const std::vector<int64_t>& chunks) {
+SampleRows make(uint64_t seed, const std::vector<int64_t>& chunks) {
   SampleGenerator generator(seed);
   SampleRows all;
   for (int64_t chunk : chunks) {
     SampleRows rows;
-    generator.Generate(chunk, rows);
+    generator.generate(chunk, rows);
     const auto append = [](auto& to, const auto& from) {
       to.insert(to.end(), from.begin(), from.end());
     };
@@ -72,10 +72,10 @@ SampleRows Make(uint64_t seed, const std::vector<int64_t>& chunks) {
 }
 
 TEST(SampleData, SameSeedGivesTheSameRowsWhateverTheChunks) {
-  const std::string whole = Dump(Make(42, {300}));
-  EXPECT_EQ(Dump(Make(42, {1, 98, 1, 200})), whole);
-  EXPECT_EQ(Dump(Make(42, {300})), whole);
-  EXPECT_NE(Dump(Make(43, {300})), whole);
+  const std::string whole = Dump(make(42, {300}));
+  EXPECT_EQ(Dump(make(42, {1, 98, 1, 200})), whole);
+  EXPECT_EQ(Dump(make(42, {300})), whole);
+  EXPECT_NE(Dump(make(43, {300})), whole);
 }
 
 template <class Record>
@@ -88,7 +88,7 @@ void ExpectUniqueIds(const std::vector<Record>& records, const char* table) {
 }
 
 TEST(SampleData, RelatedRowsBelongToTheirOrders) {
-  const SampleRows rows = Make(7, {1500, 500});
+  const SampleRows rows = make(7, {1500, 500});
   ASSERT_EQ(rows.orders.size(), 2000u);
   ExpectUniqueIds(rows.orders, "dataexport_order");
   ExpectUniqueIds(rows.saleRecords, "order_sale_record");
@@ -100,8 +100,8 @@ TEST(SampleData, RelatedRowsBelongToTheirOrders) {
   ExpectUniqueIds(rows.users, "dwd_f_userbase_baseinfo");
   ExpectUniqueIds(rows.idMappings, "dwd_f_userbase_id_mapping");
 
-  const Instant from = SampleDate(2023, 1, 1);
-  const Instant until = SampleDate(2026, 1, 1);
+  const Instant from = sampleDate(2023, 1, 1);
+  const Instant until = sampleDate(2026, 1, 1);
   const auto inSample = [&](const OptInstant& at) { return !at || (*at >= from && *at < until); };
 
   std::map<std::string, const DataexportOrder*> byCode;
@@ -205,7 +205,7 @@ TEST(SampleData, RelatedRowsBelongToTheirOrders) {
 }
 
 TEST(SampleData, TheDemoSampleHasTheCasesThePipelinesRead) {
-  const SampleRows rows = Make(1, {300});
+  const SampleRows rows = make(1, {300});
   std::set<int64_t> backstage, orderStatus, refundStatus, saleStates, returnStates, contractStates;
   std::set<std::string> products, reasons, payWays, salers, userIdKinds;
   for (const DataexportOrder& order : rows.orders) {

@@ -158,11 +158,11 @@ const TimePoint kT0 = date::sys_days{date::year{2024} / 5 / 1} + 2h;
 
 TEST(SchedulerTest, GivesEntryIdsAndRejectsBadSchedules) {
   Scheduler scheduler(Shanghai(), std::make_shared<ManualClock>(kT0));
-  auto bad = scheduler.AddFunc("0 2 * * *", [] {});
+  auto bad = scheduler.addFunc("0 2 * * *", [] {});
   ASSERT_FALSE(bad.ok());
   EXPECT_NE(bad.error().find("found 5"), std::string::npos) << bad.error();
-  auto first = scheduler.AddFunc("0 0 2 * * *", [] {});
-  auto second = scheduler.AddFunc("@every 1h", [](RunTicket) {});
+  auto first = scheduler.addFunc("0 0 2 * * *", [] {});
+  auto second = scheduler.addFunc("@every 1h", [](RunTicket) {});
   ASSERT_TRUE(first.ok() && second.ok());
   EXPECT_EQ(*first, 1);
   EXPECT_EQ(*second, 2);
@@ -175,12 +175,12 @@ TEST(SchedulerTest, RunsAtTheTicksOfTheScheduleZone) {
   std::condition_variable cv;
   Scheduler scheduler(Shanghai(), clock);
   // 02:00 in Beijing is 18:00 UTC.
-  ASSERT_TRUE(scheduler.AddFunc("0 0 2 * * *", [&] {
+  ASSERT_TRUE(scheduler.addFunc("0 0 2 * * *", [&] {
     std::lock_guard lock(mutex);
     runs.push_back(clock->now());
     cv.notify_all();
   }));
-  scheduler.Start();
+  scheduler.start();
   const TimePoint first = date::sys_days{date::year{2024} / 5 / 1} + 18h;
   ASSERT_TRUE(clock->awaitSleeper(first));
   clock->set(first + 250ms);
@@ -189,7 +189,7 @@ TEST(SchedulerTest, RunsAtTheTicksOfTheScheduleZone) {
     std::unique_lock lock(mutex);
     ASSERT_TRUE(cv.wait_for(lock, kPatience, [&] { return runs.size() == 1; }));
   }
-  scheduler.Stop();
+  scheduler.stop();
   EXPECT_EQ(runs.size(), 1u);
 }
 
@@ -197,12 +197,12 @@ TEST(SchedulerTest, EveryCountsFromStart) {
   auto clock = std::make_shared<ManualClock>(kT0 + 400ms);
   Scheduler scheduler(Shanghai(), clock);
   RunLog runs;
-  ASSERT_TRUE(scheduler.AddFunc("@every 2s", [&] {
+  ASSERT_TRUE(scheduler.addFunc("@every 2s", [&] {
     runs.started();
     runs.ended();
   }));
   clock->set(kT0 + 7400ms);  // registered earlier, started now
-  scheduler.Start();
+  scheduler.start();
   ASSERT_TRUE(clock->awaitSleeper(kT0 + 9s));
   clock->set(kT0 + 9s);
   ASSERT_TRUE(clock->awaitSleeper(kT0 + 11s));
@@ -216,13 +216,13 @@ TEST(SchedulerTest, SkipsTicksWhileTheRunIsGoing) {
   auto clock = std::make_shared<ManualClock>(kT0);
   RunLog runs;
   Scheduler scheduler(Shanghai(), clock);
-  ASSERT_TRUE(scheduler.AddFunc("* * * * * *", [&](RunTicket ticket) {
+  ASSERT_TRUE(scheduler.addFunc("* * * * * *", [&](RunTicket ticket) {
     runs.started();
     runs.waitForRelease();
     ticket.finish();
     runs.ended();
   }));
-  scheduler.Start();
+  scheduler.start();
   for (auto tick : {1s, 2s, 3s}) {
     ASSERT_TRUE(clock->awaitSleeper(kT0 + tick));
     clock->set(kT0 + tick);
@@ -236,7 +236,7 @@ TEST(SchedulerTest, SkipsTicksWhileTheRunIsGoing) {
   ASSERT_TRUE(runs.awaitStarted(2));
   runs.release();
   ASSERT_TRUE(runs.awaitEnded(2));
-  scheduler.Stop();
+  scheduler.stop();
 
   EXPECT_EQ(runs.startedCount(), 2);
   EXPECT_EQ(runs.maxGoing(), 1);
@@ -254,7 +254,7 @@ TEST(SchedulerTest, ARunLastsUntilItsTicketEndsNotUntilTheJobReturns) {
   RunLog runs;
   std::optional<std::jthread> writer;  // joins even when an assertion fails
   Scheduler scheduler(Shanghai(), clock);
-  ASSERT_TRUE(scheduler.AddFunc("* * * * * *", [&](RunTicket ticket) {
+  ASSERT_TRUE(scheduler.addFunc("* * * * * *", [&](RunTicket ticket) {
     runs.started();
     if (runs.startedCount() == 1) {
       writer.emplace([&runs, ticket = std::move(ticket)]() mutable {
@@ -266,7 +266,7 @@ TEST(SchedulerTest, ARunLastsUntilItsTicketEndsNotUntilTheJobReturns) {
       runs.ended();
     }
   }));
-  scheduler.Start();
+  scheduler.start();
   ASSERT_TRUE(clock->awaitSleeper(kT0 + 1s));
   clock->set(kT0 + 1s);
   ASSERT_TRUE(runs.awaitStarted(1));
@@ -280,7 +280,7 @@ TEST(SchedulerTest, ARunLastsUntilItsTicketEndsNotUntilTheJobReturns) {
   clock->set(kT0 + 3s);
   ASSERT_TRUE(runs.awaitStarted(2));
   ASSERT_TRUE(runs.awaitEnded(2));
-  scheduler.Stop();
+  scheduler.stop();
   EXPECT_EQ(log.containing("skip").size(), 1u);
 }
 
@@ -289,12 +289,12 @@ TEST(SchedulerTest, AJobThatThrowsIsLoggedAndEndsItsRun) {
   auto clock = std::make_shared<ManualClock>(kT0);
   RunLog runs;
   Scheduler scheduler(Shanghai(), clock);
-  ASSERT_TRUE(scheduler.AddFunc("* * * * * *", [&] {
+  ASSERT_TRUE(scheduler.addFunc("* * * * * *", [&] {
     runs.started();
     runs.ended();
     throw std::runtime_error("boom");
   }));
-  scheduler.Start();
+  scheduler.start();
   ASSERT_TRUE(clock->awaitSleeper(kT0 + 1s));
   clock->set(kT0 + 1s);
   ASSERT_TRUE(log.wait("boom", 1));
@@ -302,19 +302,19 @@ TEST(SchedulerTest, AJobThatThrowsIsLoggedAndEndsItsRun) {
   clock->set(kT0 + 2s);
   ASSERT_TRUE(runs.awaitStarted(2));
   ASSERT_TRUE(log.wait("boom", 2));
-  scheduler.Stop();
+  scheduler.stop();
   EXPECT_NE(log.containing("boom")[0].find("Panic recovered"), std::string::npos);
   EXPECT_TRUE(log.containing("skip").empty());
 }
 
 TEST(SchedulerTest, RunReturnsAfterStop) {
   Scheduler scheduler(Shanghai(), std::make_shared<ManualClock>(kT0));
-  ASSERT_TRUE(scheduler.AddFunc("0 0 0 30 2 *", [] {}));  // never runs
+  ASSERT_TRUE(scheduler.addFunc("0 0 0 30 2 *", [] {}));  // never runs
   std::thread stopper([&] {
     std::this_thread::sleep_for(10ms);
-    scheduler.Stop();
+    scheduler.stop();
   });
-  scheduler.Run();
+  scheduler.run();
   stopper.join();
 }
 
@@ -323,14 +323,14 @@ TEST(SchedulerTest, RealClockSkipsTicksWhileARunIsGoing) {
   CapturedLog log;
   RunLog runs;
   Scheduler scheduler(Shanghai());
-  ASSERT_TRUE(scheduler.AddFunc("* * * * * *", [&] {
+  ASSERT_TRUE(scheduler.addFunc("* * * * * *", [&] {
     runs.started();
     if (runs.startedCount() == 1) log.wait("skip", 1);
     runs.ended();
   }));
-  scheduler.Start();
+  scheduler.start();
   ASSERT_TRUE(runs.awaitStarted(2));
-  scheduler.Stop();
+  scheduler.stop();
   EXPECT_EQ(runs.maxGoing(), 1);
   EXPECT_GE(log.containing("previous run is still going").size(), 1u);
 }

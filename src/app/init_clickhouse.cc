@@ -1,0 +1,37 @@
+#include "app/init_clickhouse.h"
+
+#include <chrono>
+
+#include "app/shanghai_time_text.h"
+#include "base/shanghai_zone.h"
+#include "common_utils/log/log.h"
+#include "config/config.h"
+
+namespace ao {
+
+ClickhouseClient ClickhouseDB;
+
+Status InitClickhouse() { return initClickhouseInZone(locateShanghai()); }
+
+Status initClickhouseInZone(const Result<const date::time_zone*>& zone) {
+  namespace log = common_utils::log;
+  if (!zone.ok()) {
+    log::Info("failed to load location: ", log::Error(zone.error()));
+    return Error{zone.error()};
+  }
+
+  ClickhouseDB = ClickhouseClient::open(ClickhouseSettings{
+      GF.Clickhouse.Host, GF.Clickhouse.Username, GF.Clickhouse.Password, GF.Clickhouse.DB});
+  if (ClickhouseDB.isOpen()) {
+    log::Info("连接数据库成功", log::String("", "clickhouse"));
+  } else {
+    log::Info("打开数据库失败：", log::Error(ClickhouseDB.openError()));
+  }
+
+  const auto now =
+      std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
+  log::Info("Current local time: ", log::String("time", localTimeText(now, **zone)));
+  return Status();
+}
+
+}  // namespace ao

@@ -1,0 +1,163 @@
+#include "db/mysql/mysql_pool.h"
+
+#include <errmsg.h>
+#include <mysql.h>
+#include <mysqld_error.h>
+
+#include <charconv>
+#include <utility>
+
+namespace ao {
+namespace {
+
+std::once_flag g_libraryOnce;
+
+// The client library wants one global initialisation, and per-thread state set up before
+// a thread's first call and released when the thread ends.
+void ensureClientReady() {
+  std::call_once(g_libraryOnce, [] { mysql_library_init(0, nullptr, nullptr); });
+  struct ThreadState {
+    ThreadState() { mysql_thread_init(); }
+    ~ThreadState() { mysql_thread_end(); }
+  };
+  thread_local ThreadState state;
+}
+
+}  // namespace
+
+Result<MysqlEndpoint> parseMysqlAddress(std::string_view address) {
+  const auto invalid = [&] {
+    return Error{"invalid MySQL address \"" + std::string(address) + "\": want host:port"};
+  };
+  std::string_view host;
+  std::string_view port;
+  if (address.starts_with('[')) {
+    const size_t close = address.find(']');
+    if (close == std::string_view::npos || address.substr(close + 1, 1) != ":") return invalid();
+    host = address.substr(1, close - 1);
+    port = address.substr(close + 2);
+  } else {
+    const size_t colon = address.rfind(':');
+    if (colon == std::string_view::npos) return invalid();
+    host = address.substr(0, colon);
+    port = address.substr(colon + 1);
+    if (host.find(':') != std::string_view::npos) return invalid();
+  }
+  unsigned number = 0;
+  auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), number);
+  if (host.empty() || port.empty() || error != std::errc() || end != port.data() + port.size() ||
+      number == 0 || number > 65535) {
+    return invalid();
+  }
+  return MysqlEndpoint{std::string(host), number};
+}
+
+bool isConnectionLost(unsigned errorNumber) {
+  return errorNumber == CR_SERVER_GONE_ERROR || errorNumber == CR_SERVER_LOST ||
+         errorNumber == CR_SERVER_LOST_EXTENDED || errorNumber == ER_CONNECTION_KILLED ||
+         errorNumber == ER_SERVER_SHUTDOWN;
+}
+
+ErrorKind errorKindOf(unsigned errorNumber) {
+  // The client's own errors (2000 and up) mean the server was not reached or the connection
+  // broke; the server's own errors are its answer.
+  if (isConnectionLost(errorNumber) || errorNumber >= CR_MIN_ERROR) return ErrorKind::kUnreachable;
+  if (errorNumber > 0) return ErrorKind::kRefused;
+  return ErrorKind::kFailed;
+}
+
+bool isConnectionBroken(unsigned errorNumber) {
+  // Any client-side error (2000 and up) may leave the protocol state unknown.
+  return isConnectionLost(errorNumber) || errorNumber >= CR_MIN_ERROR;
+}
+
+MysqlPool::Lease::Lease(Lease&& other) noexcept
+    : pool_(std::exchange(other.pool_, nullptr)),
+      connection_(std::exchange(other.connection_, nullptr)),
+      reused_(other.reused_) {}
+
+MysqlPool::Lease& MysqlPool::Lease::operator=(Lease&& other) noexcept {
+  if (this != &other) {
+    release();
+    pool_ = std::exchange(other.pool_, nullptr);
+    connection_ = std::exchange(other.connection_, nullptr);
+    reused_ = other.reused_;
+  }
+  return *this;
+}
+
+MysqlPool::Lease::~Lease() { release(); }
+
+void MysqlPool::Lease::discard() {
+  if (connection_ != nullptr) mysql_close(connection_);
+  connection_ = nullptr;
+}
+
+void MysqlPool::Lease::release() {
+  if (pool_ != nullptr && connection_ != nullptr) pool_->giveBack(connection_);
+  connection_ = nullptr;
+}
+
+MysqlPool::MysqlPool(MysqlEndpoint endpoint, MysqlLogin login, MysqlPoolOptions options)
+    : endpoint_(std::move(endpoint)), login_(std::move(login)), options_(options) {}
+
+MysqlPool::~MysqlPool() {
+  for (MYSQL* connection : idle_) mysql_close(connection);
+}
+
+Result<MysqlPool::Lease> MysqlPool::acquire() {
+  ensureClientReady();
+  {
+    std::lock_guard lock(mutex_);
+    if (!idle_.empty()) {
+      MYSQL* connection = idle_.back();
+      idle_.pop_back();
+      return Lease(this, connection, true);
+    }
+  }
+  return connect();
+}
+
+Result<MysqlPool::Lease> MysqlPool::connect() {
+  ensureClientReady();
+  MYSQL* connection = mysql_init(nullptr);
+  if (connection == nullptr) return Error{ErrorKind::kFailed, "mysql_init: out of memory"};
+  const unsigned connectTimeout = static_cast<unsigned>(options_.connectTimeout.count());
+  const unsigned readTimeout = static_cast<unsigned>(options_.readTimeout.count());
+  const unsigned writeTimeout = static_cast<unsigned>(options_.writeTimeout.count());
+  const unsigned protocol = MYSQL_PROTOCOL_TCP;  // "localhost" must not turn into the socket
+  const my_bool reconnect = 0;  // a silent reconnect would re-run statements; the pool decides
+  mysql_options(connection, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+  mysql_options(connection, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
+  mysql_options(connection, MYSQL_OPT_READ_TIMEOUT, &readTimeout);
+  mysql_options(connection, MYSQL_OPT_WRITE_TIMEOUT, &writeTimeout);
+  mysql_options(connection, MYSQL_OPT_PROTOCOL, &protocol);
+  mysql_options(connection, MYSQL_OPT_RECONNECT, &reconnect);
+  const char* database = login_.database.empty() ? nullptr : login_.database.c_str();
+  if (mysql_real_connect(connection, endpoint_.host.c_str(), login_.user.c_str(),
+                         login_.password.c_str(), database, endpoint_.port, nullptr,
+                         0) == nullptr) {
+    Error error{errorKindOf(mysql_errno(connection)), mysql_error(connection)};
+    mysql_close(connection);
+    return error;
+  }
+  return Lease(this, connection, false);
+}
+
+size_t MysqlPool::idleCount() const {
+  std::lock_guard lock(mutex_);
+  return idle_.size();
+}
+
+void MysqlPool::giveBack(MYSQL* connection) {
+  {
+    std::lock_guard lock(mutex_);
+    if (idle_.size() < options_.maxIdle) {
+      idle_.push_back(connection);
+      return;
+    }
+  }
+  mysql_close(connection);
+}
+
+}  // namespace ao

@@ -1,0 +1,87 @@
+#pragma once
+// The rows a statement returned, read whole, and their mapping onto records: each result
+// column lands in the record's field of the same column name (ASCII case ignored). Columns
+// the record lacks are ignored; fields without a column keep their value. NULL gives the
+// zero value: empty text, 0, absent time.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "base/instant.h"
+#include "base/result.h"
+#include "records/columns.h"
+
+namespace ao {
+
+// One value of a row as read: NULL, an integer (signed or unsigned column), a text (any
+// bytes, including NUL) or a time.
+using Cell = std::variant<std::monostate, int64_t, uint64_t, std::string, Instant>;
+
+// Conversions of a cell into the field types of records. On failure the field keeps its
+// value and the error says why.
+Status assignCell(const Cell& cell, int64_t& field);
+Status assignCell(const Cell& cell, uint64_t& field);
+Status assignCell(const Cell& cell, std::string& field);
+Status assignCell(const Cell& cell, OptInstant& field);
+
+class RowSet {
+ public:
+  RowSet() = default;
+  RowSet(std::vector<std::string> columns, std::vector<Cell> cells);
+
+  size_t size() const { return rows_; }
+  bool empty() const { return rows_ == 0; }
+  const std::vector<std::string>& columns() const { return columns_; }
+  const Cell& at(size_t row, size_t column) const { return cells_[row * columns_.size() + column]; }
+
+  // Reads row `row` into `record`. A column that does not convert leaves its field as it
+  // was; the other fields are still read, and the first such error is returned.
+  template <class Record>
+  Status scan(size_t row, Record& record) const;
+
+  // Every row into a fresh record; the first row that does not convert fails the whole.
+  template <class Record>
+  Result<std::vector<Record>> scanAll() const;
+
+ private:
+  // The result column named `name`; `hint` is where it is when the columns come in the
+  // record's own order (as they do for the handle's selects). -1 when absent.
+  int columnIndex(std::string_view name, size_t hint) const;
+
+  std::vector<std::string> columns_;
+  std::vector<Cell> cells_;
+  size_t rows_ = 0;
+};
+
+template <class Record>
+Status RowSet::scan(size_t row, Record& record) const {
+  Status first;
+  size_t position = 0;
+  forEachColumn(record, [&](std::string_view name, auto& field) {
+    const int column = columnIndex(name, position++);
+    if (column < 0) return;
+    Status status = assignCell(at(row, static_cast<size_t>(column)), field);
+    if (!status.ok() && first.ok()) {
+      first = Error{status.kind(), "column " + std::string(name) + ": " + status.error()};
+    }
+  });
+  return first;
+}
+
+template <class Record>
+Result<std::vector<Record>> RowSet::scanAll() const {
+  std::vector<Record> records(rows_);
+  for (size_t row = 0; row < rows_; ++row) {
+    Status status = scan(row, records[row]);
+    if (!status.ok()) {
+      return Error{status.kind(), "row " + std::to_string(row + 1) + ": " + status.error()};
+    }
+  }
+  return records;
+}
+
+}  // namespace ao

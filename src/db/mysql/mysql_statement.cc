@@ -1,0 +1,278 @@
+#include "db/mysql/mysql_statement.h"
+
+#include <mysql.h>
+
+#include <cstring>
+#include <memory>
+#include <type_traits>
+
+#include "db/mysql/mysql_time.h"
+
+namespace ao {
+namespace {
+
+struct Failure {
+  std::string message;
+  unsigned errorNumber = 0;
+  bool beforeExecution = false;  // nothing can have run
+  ErrorKind kind = errorKindOf(errorNumber);
+};
+
+using Attempt = std::variant<StatementOutcome, Failure>;
+
+struct StmtCloser {
+  void operator()(MYSQL_STMT* stmt) const { mysql_stmt_close(stmt); }
+};
+struct ResultFreer {
+  void operator()(MYSQL_RES* result) const { mysql_free_result(result); }
+};
+
+Failure stmtFailure(MYSQL_STMT* stmt, bool beforeExecution) {
+  return Failure{mysql_stmt_error(stmt), mysql_stmt_errno(stmt), beforeExecution};
+}
+
+// Storage behind the parameter binds; it must outlive the execution.
+struct ParamBuffers {
+  std::vector<MYSQL_BIND> binds;
+  std::vector<MYSQL_TIME> times;
+  std::vector<unsigned long> lengths;
+  std::vector<uint64_t> integers;
+};
+
+Status fillParamBinds(const std::vector<BoundValue>& values, ParamBuffers& buffers) {
+  const size_t n = values.size();
+  buffers.binds.assign(n, MYSQL_BIND{});
+  buffers.times.assign(n, MYSQL_TIME{});
+  buffers.lengths.assign(n, 0);
+  buffers.integers.assign(n, 0);
+  for (size_t i = 0; i < n; ++i) {
+    MYSQL_BIND& bind = buffers.binds[i];
+    const BoundValue& value = values[i];
+    if (std::holds_alternative<std::nullptr_t>(value)) {
+      bind.buffer_type = MYSQL_TYPE_NULL;
+    } else if (const auto* signedValue = std::get_if<int64_t>(&value)) {
+      std::memcpy(&buffers.integers[i], signedValue, sizeof *signedValue);
+      bind.buffer_type = MYSQL_TYPE_LONGLONG;
+      bind.buffer = &buffers.integers[i];
+    } else if (const auto* unsignedValue = std::get_if<uint64_t>(&value)) {
+      buffers.integers[i] = *unsignedValue;
+      bind.buffer_type = MYSQL_TYPE_LONGLONG;
+      bind.buffer = &buffers.integers[i];
+      bind.is_unsigned = 1;
+    } else if (const auto* text = std::get_if<std::string>(&value)) {
+      buffers.lengths[i] = text->size();
+      bind.buffer_type = MYSQL_TYPE_STRING;
+      bind.buffer = const_cast<char*>(text->data());
+      bind.buffer_length = text->size();
+      bind.length = &buffers.lengths[i];
+    } else {
+      const WallClock wall = localWallClockOf(std::get<Instant>(value));
+      const bool zeroDate = wall.year == 0;
+      if (!zeroDate && (wall.year < 1 || wall.year > 9999)) {
+        return Error{ErrorKind::kBadData,
+                     "time value " + formatWallClock(wall) + " is outside the DATETIME range"};
+      }
+      MYSQL_TIME& time = buffers.times[i];
+      time.year = static_cast<unsigned>(wall.year);
+      time.month = static_cast<unsigned>(wall.month);
+      time.day = static_cast<unsigned>(wall.day);
+      time.hour = static_cast<unsigned>(wall.hour);
+      time.minute = static_cast<unsigned>(wall.minute);
+      time.second = static_cast<unsigned>(wall.second);
+      time.second_part = static_cast<unsigned long>(wall.microsecond);
+      time.time_type = MYSQL_TIMESTAMP_DATETIME;
+      bind.buffer_type = MYSQL_TYPE_DATETIME;
+      bind.buffer = &time;
+    }
+  }
+  return Status();
+}
+
+enum class ColumnKind { kInteger, kTime, kText };
+
+ColumnKind kindOf(const MYSQL_FIELD& field) {
+  switch (field.type) {
+    case MYSQL_TYPE_TINY:
+    case MYSQL_TYPE_SHORT:
+    case MYSQL_TYPE_INT24:
+    case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_LONGLONG:
+    case MYSQL_TYPE_YEAR:
+      return ColumnKind::kInteger;
+    case MYSQL_TYPE_DATE:
+    case MYSQL_TYPE_DATETIME:
+    case MYSQL_TYPE_TIMESTAMP:
+    case MYSQL_TYPE_NEWDATE:
+      return ColumnKind::kTime;
+    default:  // texts, blobs, decimals, floats, bits, TIME: read as their text
+      return ColumnKind::kText;
+  }
+}
+
+// Storage behind the result binds of one row.
+struct ResultColumn {
+  ColumnKind kind = ColumnKind::kText;
+  bool isUnsigned = false;
+  uint64_t integer = 0;
+  MYSQL_TIME time{};
+  std::vector<char> text;
+  unsigned long length = 0;
+  my_bool isNull = 0;
+  my_bool truncated = 0;
+};
+
+Attempt readResult(MYSQL_STMT* stmt) {
+  if (mysql_stmt_store_result(stmt) != 0) return stmtFailure(stmt, false);
+  std::unique_ptr<MYSQL_RES, ResultFreer> meta(mysql_stmt_result_metadata(stmt));
+  if (!meta) return stmtFailure(stmt, false);
+  const unsigned width = mysql_num_fields(meta.get());
+  const MYSQL_FIELD* fields = mysql_fetch_fields(meta.get());
+
+  std::vector<std::string> names(width);
+  std::vector<ResultColumn> columns(width);
+  std::vector<MYSQL_BIND> binds(width, MYSQL_BIND{});
+  for (unsigned c = 0; c < width; ++c) {
+    names[c].assign(fields[c].name, fields[c].name_length);
+    ResultColumn& column = columns[c];
+    MYSQL_BIND& bind = binds[c];
+    column.kind = kindOf(fields[c]);
+    column.isUnsigned = (fields[c].flags & UNSIGNED_FLAG) != 0;
+    bind.is_null = &column.isNull;
+    bind.length = &column.length;
+    bind.error = &column.truncated;
+    switch (column.kind) {
+      case ColumnKind::kInteger:
+        bind.buffer_type = MYSQL_TYPE_LONGLONG;
+        bind.buffer = &column.integer;
+        bind.is_unsigned = column.isUnsigned;
+        break;
+      case ColumnKind::kTime:
+        bind.buffer_type = MYSQL_TYPE_DATETIME;
+        bind.buffer = &column.time;
+        break;
+      case ColumnKind::kText:
+        // max_length is known after storing the result; numbers turned into text may need
+        // more, and a fetch that still truncates is completed below.
+        column.text.resize(std::max<size_t>(fields[c].max_length, 64) + 1);
+        bind.buffer_type = MYSQL_TYPE_STRING;
+        bind.buffer = column.text.data();
+        bind.buffer_length = column.text.size();
+        break;
+    }
+  }
+  if (width > 0 && mysql_stmt_bind_result(stmt, binds.data()) != 0) {
+    return stmtFailure(stmt, false);
+  }
+
+  std::vector<Cell> cells;
+  cells.reserve(static_cast<size_t>(mysql_stmt_num_rows(stmt)) * width);
+  for (;;) {
+    const int status = mysql_stmt_fetch(stmt);
+    if (status == MYSQL_NO_DATA) break;
+    if (status == 1) return stmtFailure(stmt, false);
+    for (unsigned c = 0; c < width; ++c) {
+      ResultColumn& column = columns[c];
+      if (column.isNull) {
+        cells.emplace_back(std::monostate{});
+        continue;
+      }
+      switch (column.kind) {
+        case ColumnKind::kInteger:
+          if (column.isUnsigned) {
+            cells.emplace_back(column.integer);
+          } else {
+            int64_t value;
+            std::memcpy(&value, &column.integer, sizeof value);
+            cells.emplace_back(value);
+          }
+          break;
+        case ColumnKind::kTime: {
+          const MYSQL_TIME& t = column.time;
+          cells.emplace_back(instantFromLocalWallClock(WallClock{
+              .year = static_cast<int>(t.year),
+              .month = static_cast<int>(t.month),
+              .day = static_cast<int>(t.day),
+              .hour = static_cast<int>(t.hour),
+              .minute = static_cast<int>(t.minute),
+              .second = static_cast<int>(t.second),
+              .microsecond = static_cast<int>(t.second_part),
+          }));
+          break;
+        }
+        case ColumnKind::kText:
+          if (column.length <= column.text.size()) {
+            cells.emplace_back(std::string(column.text.data(), column.length));
+          } else {
+            std::string whole(column.length, '\0');
+            MYSQL_BIND again{};
+            unsigned long length = 0;
+            again.buffer_type = MYSQL_TYPE_STRING;
+            again.buffer = whole.data();
+            again.buffer_length = whole.size();
+            again.length = &length;
+            if (mysql_stmt_fetch_column(stmt, &again, c, 0) != 0) {
+              return stmtFailure(stmt, false);
+            }
+            whole.resize(std::min<size_t>(length, whole.size()));
+            cells.emplace_back(std::move(whole));
+          }
+          break;
+      }
+    }
+  }
+  StatementOutcome outcome;
+  outcome.rows = RowSet(std::move(names), std::move(cells));
+  outcome.hasResultSet = true;
+  return outcome;
+}
+
+Attempt runOnce(MYSQL* connection, const BoundStatement& statement) {
+  std::unique_ptr<MYSQL_STMT, StmtCloser> stmt(mysql_stmt_init(connection));
+  if (!stmt) return Failure{mysql_error(connection), mysql_errno(connection), true};
+  const my_bool updateMaxLength = 1;
+  mysql_stmt_attr_set(stmt.get(), STMT_ATTR_UPDATE_MAX_LENGTH, &updateMaxLength);
+  if (mysql_stmt_prepare(stmt.get(), statement.sql.data(), statement.sql.size()) != 0) {
+    return stmtFailure(stmt.get(), true);
+  }
+  if (mysql_stmt_param_count(stmt.get()) != statement.values.size()) {
+    return Failure{"the server counts " + std::to_string(mysql_stmt_param_count(stmt.get())) +
+                       " placeholders, " + std::to_string(statement.values.size()) +
+                       " values given",
+                   0, true, ErrorKind::kFailed};
+  }
+  ParamBuffers buffers;
+  if (Status filled = fillParamBinds(statement.values, buffers); !filled.ok()) {
+    return Failure{filled.error(), 0, true, filled.kind()};
+  }
+  if (!statement.values.empty() && mysql_stmt_bind_param(stmt.get(), buffers.binds.data()) != 0) {
+    return stmtFailure(stmt.get(), true);
+  }
+  if (mysql_stmt_execute(stmt.get()) != 0) return stmtFailure(stmt.get(), false);
+  if (mysql_stmt_field_count(stmt.get()) > 0) return readResult(stmt.get());
+  StatementOutcome outcome;
+  outcome.affectedRows = static_cast<int64_t>(mysql_stmt_affected_rows(stmt.get()));
+  return outcome;
+}
+
+}  // namespace
+
+Result<StatementOutcome> runStatement(MysqlPool& pool, const BoundStatement& statement) {
+  Result<MysqlPool::Lease> lease = pool.acquire();
+  if (!lease.ok()) return lease.failure();
+  Attempt attempt = runOnce(lease->get(), statement);
+  if (const auto* failure = std::get_if<Failure>(&attempt);
+      failure != nullptr && failure->beforeExecution && lease->reused() &&
+      isConnectionLost(failure->errorNumber)) {
+    lease->discard();
+    lease = pool.connect();
+    if (!lease.ok()) return lease.failure();
+    attempt = runOnce(lease->get(), statement);
+  }
+  if (auto* failure = std::get_if<Failure>(&attempt)) {
+    if (isConnectionBroken(failure->errorNumber)) lease->discard();
+    return Error{failure->kind, std::move(failure->message)};
+  }
+  return std::move(std::get<StatementOutcome>(attempt));
+}
+
+}  // namespace ao

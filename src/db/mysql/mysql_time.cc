@@ -1,0 +1,69 @@
+#include "db/mysql/mysql_time.h"
+
+#include <time.h>
+
+#include <chrono>
+#include <cstdio>
+
+namespace ao {
+namespace {
+
+using std::chrono::days;
+using std::chrono::microseconds;
+using std::chrono::seconds;
+
+// Offset of the local zone from UTC at a UTC second, as the zone database says.
+int64_t localOffsetAt(int64_t utcSeconds) {
+  time_t t = static_cast<time_t>(utcSeconds);
+  struct tm fields {};
+  if (localtime_r(&t, &fields) == nullptr) return 0;
+  return fields.tm_gmtoff;
+}
+
+}  // namespace
+
+Instant zeroDateInstant() { return Instant(std::chrono::sys_days(std::chrono::year(1) / 1 / 1)); }
+
+Instant instantFromLocalWallClock(const WallClock& wall) {
+  if (wall.year == 0 || wall.month == 0 || wall.day == 0) return zeroDateInstant();
+  const std::chrono::sys_days date(std::chrono::year(wall.year) /
+                                   std::chrono::month(static_cast<unsigned>(wall.month)) /
+                                   std::chrono::day(static_cast<unsigned>(wall.day)));
+  // The wall-clock time read as if it were UTC, then moved by the zone's offset. The offset
+  // is taken a second time at the first guess so that times near a change of offset land
+  // on the offset in force at the result.
+  const int64_t asUtc =
+      date.time_since_epoch().count() * 86400 + wall.hour * 3600 + wall.minute * 60 + wall.second;
+  const int64_t guess = asUtc - localOffsetAt(asUtc);
+  const int64_t utc = asUtc - localOffsetAt(guess);
+  return Instant(seconds(utc)) + microseconds(wall.microsecond);
+}
+
+WallClock localWallClockOf(Instant instant) {
+  if (instant == zeroDateInstant()) return WallClock{};
+  const auto whole = std::chrono::floor<seconds>(instant);
+  const time_t t = static_cast<time_t>(whole.time_since_epoch().count());
+  struct tm fields {};
+  localtime_r(&t, &fields);
+  return WallClock{
+      .year = fields.tm_year + 1900,
+      .month = fields.tm_mon + 1,
+      .day = fields.tm_mday,
+      .hour = fields.tm_hour,
+      .minute = fields.tm_min,
+      .second = fields.tm_sec,
+      .microsecond = static_cast<int>((instant - whole).count()),
+  };
+}
+
+std::string formatWallClock(const WallClock& wall) {
+  char text[48];
+  int n = std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", wall.year, wall.month,
+                        wall.day, wall.hour, wall.minute, wall.second);
+  if (wall.microsecond != 0) {
+    n += std::snprintf(text + n, sizeof text - static_cast<size_t>(n), ".%06d", wall.microsecond);
+  }
+  return std::string(text, static_cast<size_t>(n));
+}
+
+}  // namespace ao

@@ -1,0 +1,89 @@
+#pragma once
+// One run: made by the run driver when a tick starts a rebuild and handed to every task of that
+// run. It holds what the run's tasks share and nothing else: the cut-off time, the handles and
+// tables to work with, the four queues between the producers and the writer, the tally of what
+// went wrong, and the ticket that keeps the next tick away until the run has ended.
+//
+// Everything but the queues and the tally is fixed when the run is made. A task takes the run
+// as an argument, so it can never see another run's queues.
+
+#include <cstddef>
+#include <string>
+
+#include "db/database_handles.h"
+#include "flow/run_tally.h"
+#include "records/detail_kind.h"
+#include "records/detail_records.h"
+#include "run/bounded_queue.h"
+#include "run/run_gate.h"
+
+namespace ao {
+
+// Room of each queue: the producers never run further ahead of the writer than this.
+inline constexpr std::size_t kQueueCapacity = 5000;
+
+struct RunSettings {
+  // The cut-off: "YYYY-MM-DD hh:mm:ss" in the process's local zone. The pipelines take only
+  // source rows changed (or refunded) before it.
+  std::string endTime;
+  DatabaseHandles db;
+  // The MySQL detail tables of this run, plain or "_test" (Mysql.Test): read by the
+  // pipelines in both programs, written by account_order_mysql.
+  MysqlTableSet mysqlTables = MysqlTableSet::kPlain;
+  // The chat webhook for the end message; empty: none.
+  std::string webhookUrl;
+};
+
+class RunContext {
+ public:
+  RunContext(RunSettings settings, RunTicket ticket)
+      : endTime(std::move(settings.endTime)),
+        db(settings.db),
+        mysqlTables(settings.mysqlTables),
+        webhookUrl(std::move(settings.webhookUrl)),
+        ticket_(std::move(ticket)) {}
+  RunContext(const RunContext&) = delete;
+  RunContext& operator=(const RunContext&) = delete;
+
+  const std::string endTime;
+  const DatabaseHandles db;
+  const MysqlTableSet mysqlTables;
+  const std::string webhookUrl;
+
+  BoundedQueue<DwdFAccountOrder> accountOrderPool{kQueueCapacity};
+  BoundedQueue<DwdFAccountOrderChange> accountOrderChangePool{kQueueCapacity};
+  BoundedQueue<DwdFAccountReturn> accountReturnPool{kQueueCapacity};
+  BoundedQueue<DwdFAccountReturnChange> accountReturnChangePool{kQueueCapacity};
+
+  RunTally tally;
+
+  // The queue of a detail kind.
+  template <class Detail>
+  BoundedQueue<Detail>& queueOf();
+
+  // Lets the next tick start a run. Called once the run's end has been reported; also when
+  // the run is destroyed.
+  void finish() { ticket_.finish(); }
+
+ private:
+  RunTicket ticket_;
+};
+
+template <>
+inline BoundedQueue<DwdFAccountOrder>& RunContext::queueOf<DwdFAccountOrder>() {
+  return accountOrderPool;
+}
+template <>
+inline BoundedQueue<DwdFAccountOrderChange>& RunContext::queueOf<DwdFAccountOrderChange>() {
+  return accountOrderChangePool;
+}
+template <>
+inline BoundedQueue<DwdFAccountReturn>& RunContext::queueOf<DwdFAccountReturn>() {
+  return accountReturnPool;
+}
+template <>
+inline BoundedQueue<DwdFAccountReturnChange>& RunContext::queueOf<DwdFAccountReturnChange>() {
+  return accountReturnChangePool;
+}
+
+}  // namespace ao

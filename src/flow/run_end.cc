@@ -1,0 +1,63 @@
+#include "flow/run_end.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+
+#include "common_utils/log/log.h"
+#include "notify/announce.h"
+
+namespace ao {
+namespace {
+
+namespace log = common_utils::log;
+
+using Counts = std::array<std::atomic<int64_t>, kDetailKindCount>;
+
+int64_t total(const Counts& counts) {
+  int64_t sum = 0;
+  for (const auto& count : counts) sum += count.load();
+  return sum;
+}
+
+// "dwd_f_order=250,dwd_f_performance_change=0,..."
+std::string perTable(const Counts& counts, const RunEndTexts& texts) {
+  std::string text;
+  for (std::size_t i = 0; i < kDetailKindCount; ++i) {
+    if (i > 0) text += ',';
+    text += std::string(texts.tables[i]) + "=" + std::to_string(counts[i].load());
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string failedRunContent(const RunTally& tally, std::string_view failureContent) {
+  return std::string(failureContent) + "：数据读取失败 " +
+         std::to_string(tally.failedScans.load()) + " 处，数据表清空失败 " +
+         std::to_string(tally.failedTruncations.load()) + " 张，未写入 " +
+         std::to_string(total(tally.refused)) + " 行";
+}
+
+void endRun(RunContext& run, const RunEndTexts& texts) {
+  const RunTally& tally = run.tally;
+  const std::string& url = run.webhookUrl;
+  if (tally.succeeded()) {
+    log::Info(texts.successLine);
+    announce(url, texts.successContent);
+  } else {
+    log::Info(texts.failureLine, log::Int("failed_scans", tally.failedScans.load()),
+              log::Int("failed_truncations", tally.failedTruncations.load()),
+              log::Int("refused_rows", total(tally.refused)));
+    announce(url, failedRunContent(tally, texts.failureContent));
+  }
+  const std::chrono::duration<double> duration = std::chrono::steady_clock::now() - tally.started;
+  log::Info("run summary", log::String("written", perTable(tally.written, texts)),
+            log::String("refused", perTable(tally.refused, texts)),
+            log::Int("failed_scans", tally.failedScans.load()),
+            log::Int("failed_truncations", tally.failedTruncations.load()),
+            log::Float("duration", duration.count()));
+  run.finish();
+}
+
+}  // namespace ao

@@ -1,0 +1,32 @@
+#pragma once
+// What the tasks of one run report for its end: a run has succeeded only when every target table
+// was emptied, every scan read all its pages and the targets took every row.
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+
+#include "records/detail_kind.h"
+
+namespace ao {
+
+struct RunTally {
+  std::atomic<int64_t> failedScans{0};        // pipelines that ended before reading all their rows
+  std::atomic<int64_t> failedTruncations{0};  // target tables not emptied: old rows stay
+  // Rows per detail kind, in the order of DetailKind<>::index.
+  std::array<std::atomic<int64_t>, kDetailKindCount> written{};
+  std::array<std::atomic<int64_t>, kDetailKindCount> refused{};
+  // Start of the run, for its duration.
+  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+
+  bool succeeded() const {
+    if (failedScans.load() != 0 || failedTruncations.load() != 0) return false;
+    for (const auto& count : refused) {
+      if (count.load() != 0) return false;
+    }
+    return true;
+  }
+};
+
+}  // namespace ao

@@ -1,0 +1,70 @@
+#pragma once
+// The shape of a detail pipeline. A pipeline is declared, not written out: its scan (source,
+// conditions, mode and log texts) and its per-row work, a function from one source row to at
+// most one detail row that looks up what the row needs and applies the rules. The runner does
+// the rest: the paged scan with its guard, pushing each detail onto the run's queue of its kind,
+// and marking the run failed when the scan did not read everything.
+//
+// A pipeline is a function of the run (void allData<Source>For<Detail>(RunContext&)) that
+// declares itself and hands the declaration to runPipeline. A producer task runs its pipelines
+// one after the other with runGroup, which closes the kind's queue exactly once, on every path:
+// adding a pipeline is one file and one line in its group.
+
+#include <exception>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "common_utils/log/log.h"
+#include "flow/run_context.h"
+#include "pipelines/paged_scan.h"
+#include "run/bounded_queue.h"
+
+namespace ao {
+
+enum class ScanMode {
+  kSequential,  // pages one after another, rows in page order
+  kConcurrent,  // kScanPageTasks pages at a time (the order details)
+};
+
+template <class Source, class Detail>
+struct Pipeline {
+  ScanSpec<Source> scan;
+  ScanMode mode = ScanMode::kSequential;
+  // One source row, read as far as it would read, to its detail; nullopt: the row yields none.
+  std::function<std::optional<Detail>(const Source&)> detailOf;
+};
+
+// Scans and pushes every detail onto the run's queue of the kind; returns after the guard's
+// closing line. The queue stays open: closing it is the group's step.
+template <class Source, class Detail>
+void runPipeline(RunContext& run, const Pipeline<Source, Detail>& pipeline) {
+  BoundedQueue<Detail>& queue = run.queueOf<Detail>();
+  const auto perRow = [&pipeline, &queue](const Source& row) {
+    std::optional<Detail> detail = pipeline.detailOf(row);
+    if (detail) queue.push(std::move(*detail));
+  };
+  if (pipeline.mode == ScanMode::kConcurrent) {
+    pagedScanConcurrent(pipeline.scan, run.tally, perRow);
+  } else {
+    pagedScan(pipeline.scan, run.tally, perRow);
+  }
+}
+
+using PipelineTask = void (*)(RunContext& run);
+
+// Runs the pipelines one after the other. A pipeline that fails before its scan's guard could
+// (it could not even be declared) is logged "Panic recovered" and counts as a failed scan; the
+// next one runs all the same.
+void runPipelines(RunContext& run, std::initializer_list<PipelineTask> pipelines);
+
+// A producer task of one detail kind: its pipelines in turn, then the kind's queue closed.
+template <class Detail>
+void runGroup(RunContext& run, std::initializer_list<PipelineTask> pipelines) {
+  const CloseOnExit<Detail> closeQueue(run.queueOf<Detail>());
+  runPipelines(run, pipelines);
+}
+
+}  // namespace ao

@@ -1,0 +1,76 @@
+#pragma once
+// What the pipelines look up for a source row, and the lines they write when a lookup fails.
+// The rules compute from the facts gathered here; a failure is logged under the message of the
+// pipeline that met it (the `message` argument, whose "line" is the pipeline's own call) and the
+// row goes on with an empty record, as a lookup that finds nothing does, silently.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/instant.h"
+#include "common_utils/log/log.h"
+#include "db/mysql/mysql_db.h"
+#include "lookups/lookup.h"
+#include "records/source_records.h"
+#include "rules/order_filter.h"
+
+namespace ao {
+
+// The record found, or the empty record: silently when there is none, after a line under
+// `message` with "error" when the lookup failed.
+template <class Record>
+Record foundOrEmpty(const Lookup<Record>& found, const common_utils::log::Message& message) {
+  if (!found.ok()) {
+    common_utils::log::Info(message, common_utils::log::Error(found.error()));
+    return Record{};
+  }
+  return found->value_or(Record{});
+}
+
+// The records found, or none after a line under `message` with "error".
+template <class Record>
+std::vector<Record> foundOrNone(const Result<std::vector<Record>>& found,
+                                const common_utils::log::Message& message) {
+  if (!found.ok()) {
+    common_utils::log::Info(message, common_utils::log::Error(found.error()));
+    return {};
+  }
+  return found.value();
+}
+
+// The order's filter map, empty when the text is not a JSON object (the empty text included;
+// JSON null is an empty map without a line). Order details and performance changes log the
+// failure under `message` with "error"; returns and return changes also give the text
+// ("data_exOrder.Filter") and the order number ("OrderCode").
+OrderFilter filterOf(std::string_view text, const common_utils::log::Message& message);
+OrderFilter filterOf(std::string_view text, const common_utils::log::Message& message,
+                     std::string_view orderCode);
+
+// The registration time of the order's customer (rules: userIdKind), absent when nothing is
+// found. A failed enterprise query is logged as "处理用户订单表数据" with
+// "查询企业用户注册时间失败" holding the user id; a failed user lookup under `message`.
+OptInstant userRegtimeOf(const MysqlDB& velmorSubject, const std::string& userId,
+                         const common_utils::log::Message& message);
+
+// Every return-money record of the order, when totalReceivedAmount needs them (a backstage
+// order); none, and nothing looked up, for any other order.
+std::vector<ReturnMoneyRecord> collectionsOf(const MysqlDB& analysis, const DataexportOrder& order,
+                                             const common_utils::log::Message& message);
+
+// The order's sale_time, else the statistics_time of its first effective sale record, looked up
+// only then.
+OptInstant saleTimeOf(const MysqlDB& velmor, const DataexportOrder& order,
+                      const common_utils::log::Message& message);
+
+// What a missing payment row is logged as: the order says it was paid through the channel, so
+// a missing row is worth a line.
+inline constexpr std::string_view kPaymentNotFound = "record not found";
+
+// The transaction_id of the order's WeChat or Alipay payment (rules: paymentChannelOf); empty
+// when there is no channel to ask. A failed lookup, a missing row included, is logged under
+// `message` with "error" and "out_trade_no".
+std::string paymentNumberOf(const MysqlDB& analysis, const DataexportOrder& order,
+                            const common_utils::log::Message& message);
+
+}  // namespace ao

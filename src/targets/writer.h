@@ -1,0 +1,78 @@
+#pragma once
+// The shape of the run's writer, the same for every target. One draining task per detail kind
+// takes the records of its queue in order and writes them through the target's sink in batches
+// of 100 (batch_drain.h); when all four have ended, the writer reports the run's end (final line,
+// end message, summary) and the run is over.
+//
+// A target provides:
+//   - texts: TargetTexts, its failure message per kind and the texts of the run's end;
+//   - template <class Detail> Sink sinkFor() const: the sink of one kind (batch_sink.h).
+// Its truncation is the run driver's step; a target adds nothing else.
+
+#include <array>
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "flow/run_context.h"
+#include "flow/run_end.h"
+#include "records/detail_kind.h"
+#include "targets/batch_drain.h"
+#include "targets/batch_log.h"
+
+namespace ao {
+
+struct TargetTexts {
+  std::string_view writer;  // the writer's name, for a fault outside the draining tasks
+  // "<writer> <record>" per kind, in the order of the detail kinds: the message under which a
+  // kind's failed inserts and refused rows are logged.
+  std::array<std::string_view, kDetailKindCount> failureMessages;
+  RunEndTexts end;
+};
+
+namespace writer_detail {
+
+// Drains one kind's queue through its sink. Should the sink not even be made, the queue is still
+// emptied, its records counted as refused, so that the producers never wait on it for ever.
+template <class Detail, class Target>
+void drainKind(RunContext& run, const Target& target) {
+  constexpr std::size_t kind = DetailKind<Detail>::index;
+  const std::string_view failureMessage = target.texts.failureMessages[kind];
+  BoundedQueue<Detail>& queue = run.queueOf<Detail>();
+  try {
+    auto sink = target.template sinkFor<Detail>();
+    drainQueue(queue, sink, run.tally, DrainSettings{failureMessage, kind});
+    return;
+  } catch (const std::exception& e) {
+    batch_log::panicRecovered(failureMessage, e.what());
+  } catch (...) {
+    batch_log::panicRecovered(failureMessage, "unknown exception");
+  }
+  while (queue.take()) ++run.tally.refused[kind];
+}
+
+// Runs the tasks at once and waits for all of them; a task that gets no thread runs here.
+void runAndWait(const std::vector<std::function<void()>>& tasks);
+
+}  // namespace writer_detail
+
+template <class Target>
+void saveRun(RunContext& run, const Target& target) {
+  try {
+    std::vector<std::function<void()>> drains;
+    forEachDetailKind([&]<class Detail>() {
+      drains.emplace_back([&run, &target] { writer_detail::drainKind<Detail>(run, target); });
+    });
+    writer_detail::runAndWait(drains);
+    endRun(run, target.texts.end);
+  } catch (const std::exception& e) {
+    batch_log::panicRecovered(target.texts.writer, e.what());
+  }
+  run.finish();
+}
+
+}  // namespace ao
