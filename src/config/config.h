@@ -1,5 +1,9 @@
 #pragma once
 // The configuration record, decoded once from config.toml at start and only read after.
+//
+// Every section and key of the file is decoded, so a value of the wrong kind stops start-up
+// wherever it is; but some are read by nobody: the sections Mongob, Mongop, Mongospider and
+// Email, and the keys marked so below.
 
 #include <cstdint>
 #include <string>
@@ -8,6 +12,7 @@
 
 namespace ao {
 
+// Mongob, Mongop, Mongospider: read by nobody.
 struct MgoConf {
   std::string Host;
   std::string DB;
@@ -20,9 +25,9 @@ struct MgoConf {
 struct CronConf {
   std::string Spec;
   std::string Url;
-  int64_t Start = 0;
-  int64_t End = 0;
-  int64_t Delete = 0;
+  int64_t Start = 0;   // read by nobody
+  int64_t End = 0;     // read by nobody
+  int64_t Delete = 0;  // read by nobody
 };
 
 struct MysqlConf {
@@ -32,7 +37,7 @@ struct MysqlConf {
   std::string Dbname3;
   std::string Username;
   std::string Password;
-  std::string Table;
+  std::string Table;  // Table .. Table7, Stime, Etime: read by nobody
   std::string Table2;
   std::string Table3;
   std::string Table4;
@@ -41,19 +46,20 @@ struct MysqlConf {
   std::string Table7;
   std::string Stime;
   std::string Etime;
-  bool Test = false;
+  bool Test = false;  // the "_test" set of MySQL detail tables, chosen by the run driver
 };
 
 struct LogConf {
   std::string LogPath;
   int64_t MaxSize = 0;
   bool Compress = false;
-  int64_t MaxAge = 0;
-  int64_t MaxBackups = 0;
+  int64_t MaxAge = 0;      // handed to the logger, without effect
+  int64_t MaxBackups = 0;  // handed to the logger, without effect
   std::string LogLevel;
   std::string Format;
 };
 
+// Email: read by nobody.
 struct EmailConf {
   std::string Api;
   std::string To;

@@ -8,9 +8,9 @@
 namespace ao {
 
 struct DatabaseHandles {
-  const MysqlDB* analysis = nullptr;       // AnalysisDB: Mysql.Dbname
-  const MysqlDB* velmor = nullptr;         // VelmorDB: Mysql.Dbname2
-  const MysqlDB* velmorSubject = nullptr;  // VelmorSubjectDB: Mysql.Dbname3
+  const MysqlDB* analysis = nullptr;             // AnalysisDB: Mysql.Dbname
+  const MysqlDB* velmor = nullptr;               // VelmorDB: Mysql.Dbname2
+  const MysqlDB* velmorSubject = nullptr;        // VelmorSubjectDB: Mysql.Dbname3
   const ClickhouseClient* clickhouse = nullptr;  // ClickhouseDB
 };
 

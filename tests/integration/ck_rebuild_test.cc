@@ -45,8 +45,8 @@ const char kOrderColumns[] =
 //  D  neither online nor backstage (2), a member product with an unknown level
 //  E  online, unpaid, amount as text, a product type with a trailing blank
 //  an order without order_code (bad filter) and one changed after the cut-off yield nothing.
-void LoadOrders(const MysqlDB& analysis) {
-  ExecOk(analysis,
+void loadOrders(const MysqlDB& analysis) {
+  execOk(analysis,
          std::string(kOrderColumns) +
              "(1001,'E2E-A',9900,12000,'2024-03-01 10:00:00',1,'2024-03-01 09:58:00',"
              "'{\"originalAmount\": 9900}','全国企业',19900,'数据导出','wx_pc','13800000000',"
@@ -79,12 +79,12 @@ void LoadOrders(const MysqlDB& analysis) {
                "',0,100,NULL,0,'2024-06-01 00:00:00','{\"originalAmount\": 100}','',0,'数据导出',"
                "'','','',NULL,NULL,0,0,0,0,'',NULL,0,0,'','','','2024-06-01 00:00:00')";
   }
-  ExecOk(analysis, fillers);
+  execOk(analysis, fillers);
 
-  ExecOk(analysis,
+  execOk(analysis,
          "INSERT INTO return_money_record (order_code, state, return_time, return_money) VALUES "
          "('E2E-B',1,'2024-01-05 00:00:00',5000),('E2E-B',2,'2024-01-02 00:00:00',3000)");
-  ExecOk(analysis,
+  execOk(analysis,
          "INSERT INTO contract (order_code, contract_code, contract_time, contract_status) VALUES "
          "('E2E-A','HT-001','2024-03-02 09:00:00',1),('E2E-C','HT-003','2024-05-05 05:05:05',0)");
 }
@@ -99,36 +99,36 @@ class CkRebuild : public ::testing::Test {
     velmor_ = new ScratchMysqlDatabase("ao_it_e2e_v");
     subject_ = new ScratchMysqlDatabase("ao_it_e2e_s");
     clickhouse_ = new ScratchClickhouseDatabase("e2e");
-    LoadMysqlDdl(analysis_->db(), AO_SOURCE_DIR, "analysis_sources.sql");
-    LoadMysqlDdl(velmor_->db(), AO_SOURCE_DIR, "velmor_sources.sql");
-    LoadMysqlDdl(subject_->db(), AO_SOURCE_DIR, "subject_sources.sql");
+    loadMysqlDdl(analysis_->db(), AO_SOURCE_DIR, "analysis_sources.sql");
+    loadMysqlDdl(velmor_->db(), AO_SOURCE_DIR, "velmor_sources.sql");
+    loadMysqlDdl(subject_->db(), AO_SOURCE_DIR, "subject_sources.sql");
     MysqlDB fixedSubject;
-    ASSERT_TRUE(fixedSubject.open(TestMysqlSettings("Velmor_subjectdb")).ok());
-    LoadMysqlDdl(fixedSubject, AO_SOURCE_DIR, "subject_sources.sql");
+    ASSERT_TRUE(fixedSubject.open(testMysqlSettings("Velmor_subjectdb")).ok());
+    loadMysqlDdl(fixedSubject, AO_SOURCE_DIR, "subject_sources.sql");
 
-    LoadOrders(analysis_->db());
-    ExecOk(velmor_->db(),
+    loadOrders(analysis_->db());
+    execOk(velmor_->db(),
            "INSERT INTO order_sale_record (id, ordercode, state, saler_name, saler_dept) VALUES "
            "(1,'E2E-A',1,'-','运营部'),(2,'E2E-B',1,'Zhang San','华北'),"
            "(3,'E2E-B',1,'Li Si','华东'),(4,'E2E-E',-1,'王五','华南')");
-    ExecOk(subject_->db(),
+    execOk(subject_->db(),
            "INSERT INTO dwd_f_userbase_baseinfo (userid, l_registedate) "
            "VALUES ('u-e2e-000000000000000001','2021-02-03 04:05:06')");
-    ExecOk(fixedSubject, "INSERT INTO dwd_f_userbase_id_mapping (userid, position_id) VALUES (?,?)",
+    execOk(fixedSubject, "INSERT INTO dwd_f_userbase_id_mapping (userid, position_id) VALUES (?,?)",
            {kEnterpriseUser, kPositionId});
-    ExecOk(fixedSubject,
+    execOk(fixedSubject,
            "INSERT INTO dwd_f_userbase_baseinfo (userid, l_registedate) "
            "VALUES (?,'2019-07-08 09:10:11')",
            {kEnterpriseUser});
 
     target_ =
-        new ClickhouseClient(ClickhouseClient::open(ClickhouseTestSettings(clickhouse_->name())));
-    LoadClickhouseTargets(*target_, AO_SOURCE_DIR);
+        new ClickhouseClient(ClickhouseClient::open(clickhouseTestSettings(clickhouse_->name())));
+    loadClickhouseTargets(*target_, AO_SOURCE_DIR);
   }
 
   static void TearDownTestSuite() {
     MysqlDB fixedSubject;
-    if (fixedSubject.open(TestMysqlSettings("Velmor_subjectdb")).ok()) {
+    if (fixedSubject.open(testMysqlSettings("Velmor_subjectdb")).ok()) {
       fixedSubject.exec("DELETE FROM dwd_f_userbase_id_mapping WHERE userid = ?",
                         {kEnterpriseUser});
       fixedSubject.exec("DELETE FROM dwd_f_userbase_baseinfo WHERE userid = ?", {kEnterpriseUser});
@@ -143,7 +143,7 @@ class CkRebuild : public ::testing::Test {
   // Runs `account_order_ck --once` in a fresh folder; its exit status.
   int runOnce(const std::string& url) {
     dir_ = std::make_unique<TempDir>();
-    dir_->write("config.toml", JobConfigText(JobConfig{
+    dir_->write("config.toml", jobConfigText(JobConfig{
                                    .url = url,
                                    .analysisDb = analysis_->name(),
                                    .velmorDb = velmor_->name(),
@@ -163,7 +163,7 @@ class CkRebuild : public ::testing::Test {
   }
 
   // The stored order details with codes of the fixture, one TSV line each, times in UTC.
-  static std::vector<std::string> StoredDetails(const std::string& codeLike) {
+  static std::vector<std::string> storedDetails(const std::string& codeLike) {
     auto time = [](const char* column) { return "toString(" + std::string(column) + ", 'UTC')"; };
     const std::string sql =
         "SELECT order_code, saler_name, saler_dept, company_name, " + time("user_regtime") + ", " +
@@ -188,7 +188,7 @@ class CkRebuild : public ::testing::Test {
   }
 
   // Where `text` first appears in the log; npos (and a failure) when it does not.
-  size_t LogAt(const std::string& text) const {
+  size_t logAt(const std::string& text) const {
     const size_t at = log_.find(text);
     EXPECT_NE(at, std::string::npos) << text << " in:\n" << log_;
     return at;
@@ -236,7 +236,7 @@ TEST_F(CkRebuild, EveryOrderBecomesItsDetailAndTheRunIsAnnounced) {
       "7700\tMirelon \tX级\t未完成\t未支付\t未退款\t试用\t\t\t\\N\t\\N\t未签协议\t\t\\N\t\t\t\t"
       "否\t\t0",
   };
-  EXPECT_EQ(StoredDetails("E2E-_"), want);
+  EXPECT_EQ(storedDetails("E2E-_"), want);
   EXPECT_EQ(query("SELECT count(), uniqExact(order_code), countIf(comeintime IS NULL OR "
                   "updatetime IS NULL OR comeintime != updatetime) FROM dwd_f_order"),
             "250\t250\t0\n")
@@ -264,13 +264,13 @@ TEST_F(CkRebuild, EveryOrderBecomesItsDetailAndTheRunIsAnnounced) {
            "\"msg\":\"run summary\"",
            "\"msg\":\"main\",\"once\":\"run succeeded\"",
        }) {
-    const size_t at = LogAt(line);
+    const size_t at = logAt(line);
     if (at == std::string::npos) continue;
     EXPECT_GT(at, previous) << line;
     previous = at;
   }
-  LogAt("\"msg\":\"dealAllDataAccountOrder, filter.json.Unmarshal\",\"error\":");
-  LogAt("\"msg\":\"dealAllDataAccountOrderChangeRecord \",\"处理归集后的业绩变更表\":\"处理完毕\"");
+  logAt("\"msg\":\"dealAllDataAccountOrder, filter.json.Unmarshal\",\"error\":");
+  logAt("\"msg\":\"dealAllDataAccountOrderChangeRecord \",\"处理归集后的业绩变更表\":\"处理完毕\"");
   EXPECT_EQ(log_.find("\"msg\":\"dealAllDataAccountOrder\",\"error\""), std::string::npos)
       << "no lookup failed";
 }
@@ -278,19 +278,19 @@ TEST_F(CkRebuild, EveryOrderBecomesItsDetailAndTheRunIsAnnounced) {
 // A create_time before 1970 cannot be stored and is never changed to fit: that one order is
 // refused, every other is stored, and the run says it had failures.
 TEST_F(CkRebuild, AnOrderTheTargetCannotHoldIsRefusedAndTheRunFails) {
-  ExecOk(analysis_->db(),
+  execOk(analysis_->db(),
          std::string(kOrderColumns) +
              "(1008,'E2E-OLD',0,1,NULL,0,'1969-12-31 23:59:59','','',0,'','','','',NULL,NULL,0,"
              "0,0,0,'',NULL,0,0,'','','','2024-01-01 00:00:00')");
   test_support::HttpServer webhook;
 
   EXPECT_EQ(runOnce(webhook.url("/send")), 1) << log_;
-  ExecOk(analysis_->db(), "DELETE FROM dataexport_order WHERE id = 1008");
+  execOk(analysis_->db(), "DELETE FROM dataexport_order WHERE id = 1008");
 
   EXPECT_EQ(query("SELECT count(), countIf(order_code = 'E2E-OLD') FROM dwd_f_order"), "250\t0\n");
-  LogAt("\"order_code\":\"E2E-OLD\"");
-  LogAt("\"msg\":\"Clickhouse data processing finished with failures\"");
-  LogAt("\"msg\":\"main\",\"once\":\"run failed\"");
+  logAt("\"order_code\":\"E2E-OLD\"");
+  logAt("\"msg\":\"Clickhouse data processing finished with failures\"");
+  logAt("\"msg\":\"main\",\"once\":\"run failed\"");
   const std::vector<test_support::RecordedRequest> requests = webhook.requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[1].body,
@@ -300,9 +300,9 @@ TEST_F(CkRebuild, AnOrderTheTargetCannotHoldIsRefusedAndTheRunFails) {
 
 // A lookup that fails is logged and leaves its columns empty; the order is still stored.
 TEST_F(CkRebuild, AFailedLookupIsLoggedAndTheOrderGoesOn) {
-  ExecOk(analysis_->db(), "RENAME TABLE contract TO contract_away");
+  execOk(analysis_->db(), "RENAME TABLE contract TO contract_away");
   const int status = runOnce("");
-  ExecOk(analysis_->db(), "RENAME TABLE contract_away TO contract");
+  execOk(analysis_->db(), "RENAME TABLE contract_away TO contract");
 
   EXPECT_EQ(status, 0) << log_;
   EXPECT_EQ(query("SELECT count(), countIf(contract_status = '未签协议' AND contract_code = '' AND "

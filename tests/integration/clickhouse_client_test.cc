@@ -39,10 +39,10 @@ namespace {
 
 using namespace std::chrono;
 using namespace std::chrono_literals;
-using test::ClickhouseTestSettings;
+using test::clickhouseTestSettings;
 using test::LoopbackPort;
 
-bool Contains(const std::string& text, std::string_view part) {
+bool contains(const std::string& text, std::string_view part) {
   return text.find(part) != std::string::npos;
 }
 
@@ -59,9 +59,9 @@ class ClickhouseClientTest : public testing::Test {
   static void TearDownTestSuite() { delete scratch_; }
 
   static ClickhouseClient open() {
-    return ClickhouseClient::open(ClickhouseTestSettings(scratch_->name()));
+    return ClickhouseClient::open(clickhouseTestSettings(scratch_->name()));
   }
-  static std::string Password() { return test::ServerSetting("AO_CK_PASSWORD"); }
+  static std::string password() { return test::serverSetting("AO_CK_PASSWORD"); }
 
   static test::ScratchClickhouseDatabase* scratch_;
 };
@@ -69,7 +69,7 @@ class ClickhouseClientTest : public testing::Test {
 test::ScratchClickhouseDatabase* ClickhouseClientTest::scratch_ = nullptr;
 
 TEST_F(ClickhouseClientTest, PasswordWithAtSlashAndBlankReachesTheServerUnchanged) {
-  ASSERT_TRUE(Contains(Password(), "@") && Contains(Password(), "/") && Contains(Password(), " "));
+  ASSERT_TRUE(contains(password(), "@") && contains(password(), "/") && contains(password(), " "));
   const ClickhouseClient db = open();
   ASSERT_TRUE(db.isOpen()) << db.openError();
   EXPECT_EQ(db.serverVersion(), "18.16.1");
@@ -78,16 +78,16 @@ TEST_F(ClickhouseClientTest, PasswordWithAtSlashAndBlankReachesTheServerUnchange
   Result<std::string> user = db.query(
       "SELECT user FROM system.processes WHERE is_initial_query AND query LIKE '%ao_whoami%'");
   ASSERT_TRUE(user.ok()) << user.error();
-  EXPECT_EQ(*user, test::ServerSetting("AO_CK_USER") + "\n");
+  EXPECT_EQ(*user, test::serverSetting("AO_CK_USER") + "\n");
 
   // And the password is checked: one byte less is refused.
-  ClickhouseSettings wrong = ClickhouseTestSettings(scratch_->name());
+  ClickhouseSettings wrong = clickhouseTestSettings(scratch_->name());
   wrong.password.pop_back();
   const ClickhouseClient refused = ClickhouseClient::open(wrong);
   EXPECT_FALSE(refused.isOpen());
   EXPECT_TRUE(refused.hasPool());
-  EXPECT_TRUE(Contains(refused.openError(), "HTTP 401")) << refused.openError();
-  EXPECT_FALSE(Contains(refused.openError(), wrong.password)) << refused.openError();
+  EXPECT_TRUE(contains(refused.openError(), "HTTP 401")) << refused.openError();
+  EXPECT_FALSE(contains(refused.openError(), wrong.password)) << refused.openError();
 }
 
 TEST_F(ClickhouseClientTest, RowBinaryRowsReadBackEqual) {
@@ -111,7 +111,7 @@ TEST_F(ClickhouseClientTest, RowBinaryRowsReadBackEqual) {
     if (!status.ok()) refused.push_back(status.error());
   }
   ASSERT_EQ(refused.size(), 1u);
-  EXPECT_TRUE(Contains(refused[0], "column paid_at: time 2106-02-07 06:28:16 UTC")) << refused[0];
+  EXPECT_TRUE(contains(refused[0], "column paid_at: time 2106-02-07 06:28:16 UTC")) << refused[0];
 
   Status inserted = db.insertRowBinary("payments", recordColumnNames<CkPayment>(notId), out.data());
   ASSERT_TRUE(inserted.ok()) << inserted.error();
@@ -156,20 +156,20 @@ TEST_F(ClickhouseClientTest, ServerErrorsComeBackAsTextWithoutCredentials) {
   };
   for (const Case& c : cases) {
     ASSERT_FALSE(c.status.ok()) << c.expected;
-    EXPECT_TRUE(Contains(c.status.error(), c.expected)) << c.status.error();
-    EXPECT_FALSE(Contains(c.status.error(), Password())) << c.status.error();
+    EXPECT_TRUE(contains(c.status.error(), c.expected)) << c.status.error();
+    EXPECT_FALSE(contains(c.status.error(), password())) << c.status.error();
     EXPECT_EQ(c.status.error().back(), 'n') << "trimmed: " << c.status.error();  // "DB::Exception"
   }
 }
 
 TEST_F(ClickhouseClientTest, FailedAndPoolLessHandlesAnswerEveryStatementWithAnError) {
   const LoopbackPort closed(false);
-  ClickhouseSettings unreachable = ClickhouseTestSettings();
+  ClickhouseSettings unreachable = clickhouseTestSettings();
   unreachable.host = closed.address();
-  ClickhouseSettings unknown_database = ClickhouseTestSettings("no_such_database");
-  ClickhouseSettings no_port = ClickhouseTestSettings();
+  ClickhouseSettings unknown_database = clickhouseTestSettings("no_such_database");
+  ClickhouseSettings no_port = clickhouseTestSettings();
   no_port.host = "127.0.0.1";
-  ClickhouseSettings line_break = ClickhouseTestSettings();
+  ClickhouseSettings line_break = clickhouseTestSettings();
   line_break.password += "\r\nX-Injected: 1";
 
   struct Case {
@@ -192,8 +192,8 @@ TEST_F(ClickhouseClientTest, FailedAndPoolLessHandlesAnswerEveryStatementWithAnE
     SCOPED_TRACE(c.name);
     EXPECT_FALSE(c.db.isOpen());
     EXPECT_EQ(c.db.hasPool(), c.has_pool);
-    EXPECT_TRUE(Contains(c.db.openError(), c.error)) << c.db.openError();
-    EXPECT_FALSE(Contains(c.db.openError(), Password())) << c.db.openError();
+    EXPECT_TRUE(contains(c.db.openError(), c.error)) << c.db.openError();
+    EXPECT_FALSE(contains(c.db.openError(), password())) << c.db.openError();
 
     Status exec = c.db.exec("SELECT 1");
     Result<std::string> query = c.db.query("SELECT 1");
@@ -206,7 +206,7 @@ TEST_F(ClickhouseClientTest, FailedAndPoolLessHandlesAnswerEveryStatementWithAnE
 
 TEST_F(ClickhouseClientTest, ServerThatNeverAnswersTimesOut) {
   const LoopbackPort silent(true);
-  ClickhouseSettings settings = ClickhouseTestSettings();
+  ClickhouseSettings settings = clickhouseTestSettings();
   settings.host = silent.address();
   settings.reply_timeout = 1s;
   const ClickhouseClient db = ClickhouseClient::open(settings);

@@ -47,49 +47,49 @@ class CapturedLog {
 };
 
 // The call's own fields: what follows level, time, line and msg.
-Json Fields(const Json& line) {
+Json fieldsOf(const Json& line) {
   Json fields = line;
   for (const char* key : {"level", "time", "line", "msg"}) fields.erase(key);
   return fields;
 }
 
-void ExpectLoggedHere(const Line& line) {
+void expectLoggedHere(const Line& line) {
   EXPECT_EQ(line.json["line"].get<std::string>().rfind("app/init_clickhouse.cc:", 0), 0u)
       << line.text;
 }
 
 // The field "time" repeats the line's own key "time", so it is read from the text: it must be
 // the one field, after "msg".
-void ExpectTimeLine(const Line& line) {
+void expectTimeLine(const Line& line) {
   EXPECT_EQ(line.json["msg"], "Current local time: ");
-  ExpectLoggedHere(line);
+  expectLoggedHere(line);
   EXPECT_TRUE(std::regex_match(
       line.text, std::regex(R"(\{.*"msg":"Current local time: ","time":")"
                             R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d(\.\d{0,8}[1-9])? \+0800 CST"\}\n)")))
       << line.text;
 }
 
-void UseServer(const std::string& host) {
+void useServer(const std::string& host) {
   GF.Clickhouse.Host = host;
-  GF.Clickhouse.Username = test::ServerSetting("AO_CK_USER");
-  GF.Clickhouse.Password = test::ServerSetting("AO_CK_PASSWORD");
-  GF.Clickhouse.DB = test::ServerSetting("AO_CK_DB");
+  GF.Clickhouse.Username = test::serverSetting("AO_CK_USER");
+  GF.Clickhouse.Password = test::serverSetting("AO_CK_PASSWORD");
+  GF.Clickhouse.DB = test::serverSetting("AO_CK_DB");
 }
 
 TEST(InitClickhouseTest, OpensTheHandleAndLogsSuccessThenTheTime) {
-  UseServer(test::ServerSetting("AO_CK_HOST"));
+  useServer(test::serverSetting("AO_CK_HOST"));
   CapturedLog log;
   ASSERT_TRUE(InitClickhouse().ok());
 
   const std::vector<Line> lines = log.lines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].json["msg"], "连接数据库成功");
-  ExpectLoggedHere(lines[0]);
-  EXPECT_EQ(Fields(lines[0].json), Json::parse(R"({"": "clickhouse"})"));
-  ExpectTimeLine(lines[1]);
+  expectLoggedHere(lines[0]);
+  EXPECT_EQ(fieldsOf(lines[0].json), Json::parse(R"({"": "clickhouse"})"));
+  expectTimeLine(lines[1]);
 
   EXPECT_TRUE(ClickhouseDB.isOpen());
-  EXPECT_EQ(ClickhouseDB.database(), test::ServerSetting("AO_CK_DB"));
+  EXPECT_EQ(ClickhouseDB.database(), test::serverSetting("AO_CK_DB"));
   EXPECT_EQ(*ClickhouseDB.query("SELECT currentDatabase()"), ClickhouseDB.database() + "\n");
 }
 
@@ -106,18 +106,18 @@ TEST(InitClickhouseTest, UnreachableOrInvalidServerIsLoggedAndStartUpGoesOn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.host);
-    UseServer(c.host);
+    useServer(c.host);
     CapturedLog log;
     ASSERT_TRUE(InitClickhouse().ok());
 
     const std::vector<Line> lines = log.lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].json["msg"], "打开数据库失败：");
-    ExpectLoggedHere(lines[0]);
-    const Json fields = Fields(lines[0].json);
+    expectLoggedHere(lines[0]);
+    const Json fields = fieldsOf(lines[0].json);
     ASSERT_EQ(fields.size(), 1u) << lines[0].text;
     EXPECT_EQ(fields["error"].get<std::string>().rfind(c.error, 0), 0u) << lines[0].text;
-    ExpectTimeLine(lines[1]);
+    expectTimeLine(lines[1]);
 
     EXPECT_FALSE(ClickhouseDB.isOpen());
     EXPECT_EQ(ClickhouseDB.hasPool(), c.has_pool);
@@ -126,7 +126,7 @@ TEST(InitClickhouseTest, UnreachableOrInvalidServerIsLoggedAndStartUpGoesOn) {
 }
 
 TEST(InitClickhouseTest, MissingTimeZoneEndsTheStepBeforeTheHandle) {
-  UseServer(test::ServerSetting("AO_CK_HOST"));
+  useServer(test::serverSetting("AO_CK_HOST"));
   ClickhouseDB = ClickhouseClient();
   CapturedLog log;
   Status status = initClickhouseInZone(Error{"Asia/Shanghai not found in timezone database"});
@@ -135,8 +135,8 @@ TEST(InitClickhouseTest, MissingTimeZoneEndsTheStepBeforeTheHandle) {
   const std::vector<Line> lines = log.lines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].json["msg"], "failed to load location: ");
-  ExpectLoggedHere(lines[0]);
-  EXPECT_EQ(Fields(lines[0].json),
+  expectLoggedHere(lines[0]);
+  EXPECT_EQ(fieldsOf(lines[0].json),
             Json::parse(R"({"error": "Asia/Shanghai not found in timezone database"})"));
   EXPECT_FALSE(ClickhouseDB.hasPool());  // not opened
 }

@@ -16,7 +16,7 @@ namespace {
 
 TEST(ClickhouseThreadsTest, ConcurrentInsertsThroughOneHandleAllArrive) {
   const test::ScratchClickhouseDatabase scratch("ck_threads");
-  const ClickhouseClient db = ClickhouseClient::open(test::ClickhouseTestSettings(scratch.name()));
+  const ClickhouseClient db = ClickhouseClient::open(test::clickhouseTestSettings(scratch.name()));
   ASSERT_TRUE(db.isOpen()) << db.openError();
   ASSERT_TRUE(db.exec("CREATE TABLE rows (task Int64, n Int64, note String) ENGINE = Memory").ok());
 

@@ -31,7 +31,7 @@ namespace ao {
 namespace {
 
 using namespace std::chrono;
-using test::ClickhouseTestSettings;
+using test::clickhouseTestSettings;
 using testing::LockedJsonLog;
 
 const Instant kMayDay = sys_days{2024y / 4 / 30} + 18h;  // 1714500000
@@ -43,27 +43,27 @@ const Instant kYearOne = sys_days{1y / 1 / 1};
 const std::vector<std::string> kTables = {"dwd_f_order", "dwd_f_performance_change", "dwd_f_return",
                                           "dwd_f_return_change"};
 
-void ExecOk(const ClickhouseClient& db, const std::string& sql) {
+void execOk(const ClickhouseClient& db, const std::string& sql) {
   Status status = db.exec(sql);
   ASSERT_TRUE(status.ok()) << sql << ": " << status.error();
 }
 
-std::string Code(int i) {
+std::string code(int i) {
   char code[16];
   std::snprintf(code, sizeof code, "DD%04d", i);
   return code;
 }
 
-std::string Unix(const OptInstant& time) {
+std::string unix(const OptInstant& time) {
   return time ? std::to_string(floor<seconds>(*time).time_since_epoch().count()) : "\\N";
 }
 
 // Order detail i of a run: absent and present times, Chinese texts, negative amounts. Record 1
 // holds times outside the stored range in the clamped fields (and a late one in a field that is
 // not clamped), record 2 the bounds of the range.
-DwdFAccountOrder Order(int i) {
+DwdFAccountOrder sampleOrder(int i) {
   DwdFAccountOrder order;
-  order.OrderCode = Code(i);
+  order.OrderCode = code(i);
   order.SalerDept = i % 3 == 0 ? "华东一部" : "";
   order.CreateTime = i % 5 == 4 ? OptInstant() : kMayDay + i * 1s;
   order.ReturnTime = i % 2 == 0 ? OptInstant(kMayDay + days(i)) : std::nullopt;
@@ -84,14 +84,14 @@ DwdFAccountOrder Order(int i) {
   return order;
 }
 
-// The row Order(i) leaves in dwd_f_order, as SelectOrders reads it.
-std::string StoredOrder(int i) {
-  DwdFAccountOrder order = Order(i);
+// The row sampleOrder(i) leaves in dwd_f_order, as SelectOrders reads it.
+std::string storedOrder(int i) {
+  DwdFAccountOrder order = sampleOrder(i);
   if (i == 1) order.ReturnTime = order.SaleTime = order.RefundTime = std::nullopt;
-  return "0\t" + order.OrderCode + "\t" + order.SalerDept + "\t" + Unix(order.CreateTime) + "\t" +
-         Unix(order.ReturnTime) + "\t" + Unix(order.SaleTime) + "\t" + Unix(order.RefundTime) +
+  return "0\t" + order.OrderCode + "\t" + order.SalerDept + "\t" + unix(order.CreateTime) + "\t" +
+         unix(order.ReturnTime) + "\t" + unix(order.SaleTime) + "\t" + unix(order.RefundTime) +
          "\t" + std::to_string(order.ContractMoney) + "\t" + std::to_string(order.TotalReceived) +
-         "\t" + order.DataSpec + "\t" + Unix(order.VipEndtime) + "\n";
+         "\t" + order.DataSpec + "\t" + unix(order.VipEndtime) + "\n";
 }
 
 const char* const kSelectOrders =
@@ -104,15 +104,15 @@ class ClickhouseWriterTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     scratch_ = new test::ScratchClickhouseDatabase("ck_writer");
-    test::LoadClickhouseTargets(ClickhouseClient::open(ClickhouseTestSettings(scratch_->name())),
+    test::loadClickhouseTargets(ClickhouseClient::open(clickhouseTestSettings(scratch_->name())),
                                 AO_SOURCE_DIR);
   }
   static void TearDownTestSuite() { delete scratch_; }
 
   void SetUp() override {
-    db_ = ClickhouseClient::open(ClickhouseTestSettings(scratch_->name()));
+    db_ = ClickhouseClient::open(clickhouseTestSettings(scratch_->name()));
     ASSERT_TRUE(db_.isOpen()) << db_.openError();
-    for (const std::string& table : kTables) ExecOk(db_, "TRUNCATE TABLE " + table);
+    for (const std::string& table : kTables) execOk(db_, "TRUNCATE TABLE " + table);
   }
 
   std::string query(const std::string& sql) const {
@@ -122,7 +122,7 @@ class ClickhouseWriterTest : public ::testing::Test {
   }
 
   // A run that writes into db_ and announces its end to the test's webhook.
-  std::shared_ptr<RunContext> MakeRun(RunTicket ticket) {
+  std::shared_ptr<RunContext> makeRun(RunTicket ticket) {
     return std::make_shared<RunContext>(RunSettings{.endTime = "2024-06-01 12:00:00",
                                                     .db = {.clickhouse = &db_},
                                                     .webhookUrl = webhook_.url("/hook")},
@@ -130,12 +130,12 @@ class ClickhouseWriterTest : public ::testing::Test {
   }
 
   // Runs the writer while a producer fills the queues and closes them, as a run does.
-  void RunWriter(std::vector<DwdFAccountOrder> orders,
+  void runWriter(std::vector<DwdFAccountOrder> orders,
                  std::vector<DwdFAccountOrderChange> changes = {},
                  std::vector<DwdFAccountReturn> returns = {}) {
     auto gate = std::make_shared<RunGate>();
     ASSERT_TRUE(gate->tryBegin());
-    const std::shared_ptr<RunContext> run = MakeRun(RunTicket(gate));
+    const std::shared_ptr<RunContext> run = makeRun(RunTicket(gate));
     std::thread producer([&] {
       for (auto& order : orders) run->accountOrderPool.push(std::move(order));
       for (auto& change : changes) run->accountOrderChangePool.push(std::move(change));
@@ -150,7 +150,7 @@ class ClickhouseWriterTest : public ::testing::Test {
     EXPECT_FALSE(gate->going()) << "the writer ends the run";
   }
 
-  std::string EndMessage() {
+  std::string endMessage() {
     EXPECT_TRUE(webhook_.waitForRequests(1, seconds(5)));
     const auto requests = webhook_.requests();
     return requests.empty() ? "" : requests.back().body;
@@ -166,26 +166,26 @@ test::ScratchClickhouseDatabase* ClickhouseWriterTest::scratch_ = nullptr;
 TEST_F(ClickhouseWriterTest, RunStoresEveryRecordAndAnnouncesItsEnd) {
   LockedJsonLog log;
   std::vector<DwdFAccountOrder> orders;
-  for (int i = 0; i < 250; ++i) orders.push_back(Order(i));
+  for (int i = 0; i < 250; ++i) orders.push_back(sampleOrder(i));
   DwdFAccountOrderChange change;
-  change.OrderCode = Code(7);
+  change.OrderCode = code(7);
   change.CreateTime = kMayDay;
   change.ContractTime = kYearOne;
   change.ChangeValue = -5000;
   DwdFAccountReturn ret;
-  ret.OrderCode = Code(8);
+  ret.OrderCode = code(8);
   ret.ReturnTime = kYear2106;
   ret.ReturnMoney = 99;
 
   const auto before = floor<seconds>(system_clock::now());
-  RunWriter(orders, {change}, {ret});
+  runWriter(orders, {change}, {ret});
   const auto after = system_clock::now();
 
   std::istringstream stored(query(kSelectOrders));
   std::string row;
   int rows = 0;
   while (std::getline(stored, row)) {
-    ASSERT_EQ(row + "\n", StoredOrder(rows)) << "row " << rows;  // the first difference only
+    ASSERT_EQ(row + "\n", storedOrder(rows)) << "row " << rows;  // the first difference only
     ++rows;
   }
   EXPECT_EQ(rows, 250);
@@ -202,16 +202,16 @@ TEST_F(ClickhouseWriterTest, RunStoresEveryRecordAndAnnouncesItsEnd) {
   // fields: the change's contract time, the return's return time.
   EXPECT_EQ(query("SELECT order_code, toUnixTimestamp(create_time), contract_time, change_value, "
                   "isNotNull(comeintime) FROM dwd_f_performance_change"),
-            Code(7) + "\t1714500000\t\\N\t-5000\t1\n");
+            code(7) + "\t1714500000\t\\N\t-5000\t1\n");
   EXPECT_EQ(query("SELECT order_code, return_time, return_money, isNotNull(updatetime) "
                   "FROM dwd_f_return"),
-            Code(8) + "\t\\N\t99\t1\n");
+            code(8) + "\t\\N\t99\t1\n");
   EXPECT_EQ(query("SELECT count() FROM dwd_f_return_change"), "0\n");
 
   const auto final = log.fieldsOf("All clickhouse data has been processed and saved successfully.");
   ASSERT_EQ(final.size(), 1u);
   EXPECT_TRUE(final[0].empty()) << final[0];
-  EXPECT_EQ(EndMessage(), webhookBody(kCkEndContent));
+  EXPECT_EQ(endMessage(), webhookBody(kCkEndContent));
   const auto summary = log.fieldsOf("run summary");
   ASSERT_EQ(summary.size(), 1u);
   EXPECT_EQ(summary[0]["written"],
@@ -226,15 +226,15 @@ TEST_F(ClickhouseWriterTest, RunStoresEveryRecordAndAnnouncesItsEnd) {
 TEST_F(ClickhouseWriterTest, RowTheTableCannotHoldIsRefusedByNameAndTheRunSaysSo) {
   LockedJsonLog log;
   std::vector<DwdFAccountOrder> orders;
-  for (int i = 0; i < 100; ++i) orders.push_back(Order(i));
+  for (int i = 0; i < 100; ++i) orders.push_back(sampleOrder(i));
   orders[37].CreateTime = kEpoch - 1s;  // not clamped: DateTime would wrap it, so never sent
-  RunWriter(orders);
+  runWriter(orders);
 
-  EXPECT_EQ(query("SELECT count(), countIf(order_code = '" + Code(37) + "') FROM dwd_f_order"),
+  EXPECT_EQ(query("SELECT count(), countIf(order_code = '" + code(37) + "') FROM dwd_f_order"),
             "99\t0\n");
   const auto refused = log.fieldsOf("saveDataClickhouse DwdFOrder");
   ASSERT_EQ(refused.size(), 1u);
-  EXPECT_EQ(refused[0]["order_code"], Code(37));
+  EXPECT_EQ(refused[0]["order_code"], code(37));
   EXPECT_TRUE(std::string(refused[0]["error"])
                   .starts_with("column create_time: time 1969-12-31 "
                                "23:59:59 UTC is outside"))
@@ -246,7 +246,7 @@ TEST_F(ClickhouseWriterTest, RowTheTableCannotHoldIsRefusedByNameAndTheRunSaysSo
   ASSERT_EQ(final.size(), 1u);
   EXPECT_EQ(final[0], (LockedJsonLog::Line{
                           {"failed_scans", 0}, {"failed_truncations", 0}, {"refused_rows", 1}}));
-  EXPECT_EQ(EndMessage(),
+  EXPECT_EQ(endMessage(),
             webhookBody("Clickhouse 订单回款数据处理结束，但有失败：数据读取失败 0 处，"
                         "数据表清空失败 0 张，未写入 1 行"));
   const auto summary = log.fieldsOf("run summary");
@@ -272,7 +272,7 @@ TEST_F(ClickhouseWriterTest, TargetThatRefusesIsSplitAndOneThatIsGoneIsNot) {
   // to single rows. The server cannot be reached: three tries per batch, no splitting.
   const test::ScratchClickhouseDatabase empty("ck_writer_empty");
   const test::LoopbackPort closed(false);
-  ClickhouseSettings gone = ClickhouseTestSettings();
+  ClickhouseSettings gone = clickhouseTestSettings();
   gone.host = closed.address();
   const struct {
     const char* name;
@@ -282,7 +282,7 @@ TEST_F(ClickhouseWriterTest, TargetThatRefusesIsSplitAndOneThatIsGoneIsNot) {
     const char* error;
   } cases[] = {
       {"refused",
-       ClickhouseClient::open(ClickhouseTestSettings(empty.name())),
+       ClickhouseClient::open(clickhouseTestSettings(empty.name())),
        3,
        {3, 3, 3, 1, 2, 1, 1},
        "dwd_f_order doesn't exist"},
@@ -292,7 +292,7 @@ TEST_F(ClickhouseWriterTest, TargetThatRefusesIsSplitAndOneThatIsGoneIsNot) {
     SCOPED_TRACE(c.name);
     LockedJsonLog log;
     BoundedQueue<DwdFAccountOrder> queue(kQueueCapacity);
-    for (int i = 0; i < c.records; ++i) queue.push(Order(i));
+    for (int i = 0; i < c.records; ++i) queue.push(sampleOrder(i));
     queue.close();
     CountingSink sink{ClickhouseSink<DwdFAccountOrder>(c.db), {}};
     RunTally tally;
@@ -308,7 +308,7 @@ TEST_F(ClickhouseWriterTest, TargetThatRefusesIsSplitAndOneThatIsGoneIsNot) {
     }
     EXPECT_EQ(refusedCodes.size(), static_cast<std::size_t>(c.records));
     if (!refusedCodes.empty()) {
-      EXPECT_EQ(refusedCodes.back(), Code(c.records - 1));
+      EXPECT_EQ(refusedCodes.back(), code(c.records - 1));
     }
   }
 }
@@ -316,24 +316,24 @@ TEST_F(ClickhouseWriterTest, TargetThatRefusesIsSplitAndOneThatIsGoneIsNot) {
 TEST_F(ClickhouseWriterTest, TruncationQuotesTheDatabaseAndGoesOnPastAFailure) {
   const std::string name = "ao-it trunc " + std::to_string(getpid());
   const std::string quoted = quoteClickhouseIdentifier(name);
-  const ClickhouseClient admin = ClickhouseClient::open(ClickhouseTestSettings());
-  ExecOk(admin, "CREATE DATABASE " + quoted);
+  const ClickhouseClient admin = ClickhouseClient::open(clickhouseTestSettings());
+  execOk(admin, "CREATE DATABASE " + quoted);
   struct Dropper {
     const ClickhouseClient& admin;
     std::string quoted;
     ~Dropper() { (void)admin.exec("DROP DATABASE IF EXISTS " + quoted); }
   } dropper{admin, quoted};
 
-  db_ = ClickhouseClient::open(ClickhouseTestSettings(name));
+  db_ = ClickhouseClient::open(clickhouseTestSettings(name));
   ASSERT_TRUE(db_.isOpen()) << db_.openError();
-  test::LoadClickhouseTargets(db_, AO_SOURCE_DIR);
+  test::loadClickhouseTargets(db_, AO_SOURCE_DIR);
   for (const std::string& table : kTables) {
-    ExecOk(db_, "INSERT INTO " + table + " (order_code) VALUES ('old')");
+    execOk(db_, "INSERT INTO " + table + " (order_code) VALUES ('old')");
   }
-  ExecOk(db_, "DROP TABLE dwd_f_return");
+  execOk(db_, "DROP TABLE dwd_f_return");
 
   LockedJsonLog log;
-  EXPECT_EQ(truncateClickhouse(*MakeRun(RunTicket())), 1);
+  EXPECT_EQ(truncateClickhouse(*makeRun(RunTicket())), 1);
   EXPECT_EQ(query("SELECT count() FROM dwd_f_order") +
                 query("SELECT count() FROM "
                       "dwd_f_performance_change") +
@@ -357,10 +357,10 @@ TEST_F(ClickhouseWriterTest, TruncationQuotesTheDatabaseAndGoesOnPastAFailure) {
   // A handle whose server cannot be reached still has its pool: every table fails, the
   // process goes on.
   const test::LoopbackPort closed(false);
-  ClickhouseSettings gone = ClickhouseTestSettings(name);
+  ClickhouseSettings gone = clickhouseTestSettings(name);
   gone.host = closed.address();
   db_ = ClickhouseClient::open(gone);
-  EXPECT_EQ(truncateClickhouse(*MakeRun(RunTicket())), 4);
+  EXPECT_EQ(truncateClickhouse(*makeRun(RunTicket())), 4);
 }
 
 }  // namespace

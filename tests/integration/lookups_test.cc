@@ -27,10 +27,10 @@
 namespace ao {
 namespace {
 
-using test::ExecOk;
-using test::LoadMysqlDdl;
+using test::execOk;
+using test::loadMysqlDdl;
 using test::ScratchMysqlDatabase;
-using test::TestMysqlSettings;
+using test::testMysqlSettings;
 
 // Position ids and user ids of this process in the shared Velmor_subjectdb.
 const int64_t kPositionBase = 7'000'000'000 + int64_t{getpid()} * 10;
@@ -41,7 +41,7 @@ const std::string kUserPrefix = "ao_it_lk_" + std::to_string(getpid()) + "_";
 
 // "error", "not found" or "id N": what a lookup answered, in one comparable text.
 template <class Record>
-std::string Outcome(const Lookup<Record>& found) {
+std::string outcome(const Lookup<Record>& found) {
   if (!found.ok()) return "error";
   if (!found->has_value()) return "not found";
   return "id " + std::to_string((*found)->ID);
@@ -61,88 +61,88 @@ struct Case {
 };
 
 // One lookup per row; the rows the fixture holds decide the answers.
-const std::vector<Case>& SingleRowCases() {
+const std::vector<Case>& singleRowCases() {
   static const std::vector<Case> cases = {
       // Sale records of S1: ids 1 (state 2), 2 (-2), 3 (-1), 4 (1); S2: only 2 and -2.
       {"earliest",
        [](const Handles& h) {
-         return Outcome(saleRecordOfOrder(*h.velmor, "S1", SaleRecordForm::kEarliest));
+         return outcome(saleRecordOfOrder(*h.velmor, "S1", SaleRecordForm::kEarliest));
        },
        "id 1"},
       {"earliest compact",
        [](const Handles& h) {
-         return Outcome(saleRecordOfOrder(*h.velmor, "S1", SaleRecordForm::kEarliestCompact));
+         return outcome(saleRecordOfOrder(*h.velmor, "S1", SaleRecordForm::kEarliestCompact));
        },
        "id 1"},
       {"latest",
        [](const Handles& h) {
-         return Outcome(saleRecordOfOrder(*h.velmor, "S1", SaleRecordForm::kLatest));
+         return outcome(saleRecordOfOrder(*h.velmor, "S1", SaleRecordForm::kLatest));
        },
        "id 4"},
       {"latest compact",
        [](const Handles& h) {
-         return Outcome(saleRecordOfOrder(*h.velmor, "S1", SaleRecordForm::kLatestCompact));
+         return outcome(saleRecordOfOrder(*h.velmor, "S1", SaleRecordForm::kLatestCompact));
        },
        "id 4"},
       {"no sale record",
        [](const Handles& h) {
-         return Outcome(saleRecordOfOrder(*h.velmor, "S0", SaleRecordForm::kLatest));
+         return outcome(saleRecordOfOrder(*h.velmor, "S0", SaleRecordForm::kLatest));
        },
        "not found"},
       {"effective skips 2 and -2",
-       [](const Handles& h) { return Outcome(firstEffectiveSaleRecord(*h.velmor, "S1")); }, "id 3"},
+       [](const Handles& h) { return outcome(firstEffectiveSaleRecord(*h.velmor, "S1")); }, "id 3"},
       {"no effective",
-       [](const Handles& h) { return Outcome(firstEffectiveSaleRecord(*h.velmor, "S2")); },
+       [](const Handles& h) { return outcome(firstEffectiveSaleRecord(*h.velmor, "S2")); },
        "not found"},
       // Orders: two rows with O1 (20, 21).
-      {"order", [](const Handles& h) { return Outcome(orderOfCode(*h.analysis, "O1")); }, "id 20"},
-      {"no order", [](const Handles& h) { return Outcome(orderOfCode(*h.analysis, "O0")); },
+      {"order", [](const Handles& h) { return outcome(orderOfCode(*h.analysis, "O1")); }, "id 20"},
+      {"no order", [](const Handles& h) { return outcome(orderOfCode(*h.analysis, "O0")); },
        "not found"},
       // Contracts of C1: 30, 31; the server returns them in key order.
       {"contract by id",
        [](const Handles& h) {
-         return Outcome(contractOfOrder(*h.analysis, "C1", ContractChoice::kFirstById));
+         return outcome(contractOfOrder(*h.analysis, "C1", ContractChoice::kFirstById));
        },
        "id 30"},
       {"contract first returned",
        [](const Handles& h) {
-         return Outcome(contractOfOrder(*h.analysis, "C1", ContractChoice::kFirstReturned));
+         return outcome(contractOfOrder(*h.analysis, "C1", ContractChoice::kFirstReturned));
        },
        "id 30"},
       {"no contract by id",
        [](const Handles& h) {
-         return Outcome(contractOfOrder(*h.analysis, "C0", ContractChoice::kFirstById));
+         return outcome(contractOfOrder(*h.analysis, "C0", ContractChoice::kFirstById));
        },
        "not found"},
       {"no contract returned",
        [](const Handles& h) {
-         return Outcome(contractOfOrder(*h.analysis, "C0", ContractChoice::kFirstReturned));
+         return outcome(contractOfOrder(*h.analysis, "C0", ContractChoice::kFirstReturned));
        },
        "not found"},
       // Users: two rows with U1 (60, 61).
-      {"user", [](const Handles& h) { return Outcome(userOfUserid(*h.subject, "U1")); }, "id 60"},
-      {"no user", [](const Handles& h) { return Outcome(userOfUserid(*h.subject, "U0")); },
+      {"user", [](const Handles& h) { return outcome(userOfUserid(*h.subject, "U1")); }, "id 60"},
+      {"no user", [](const Handles& h) { return outcome(userOfUserid(*h.subject, "U0")); },
        "not found"},
       // Returns of R1: 8 (state 2, earliest time), 9 (state 1, latest), 11 and 12 (state 1,
       // equal times); R2: only 13 (state 2).
-      {"paid return", [](const Handles& h) { return Outcome(firstPaidReturn(*h.analysis, "R1")); },
+      {"paid return", [](const Handles& h) { return outcome(firstPaidReturn(*h.analysis, "R1")); },
        "id 11"},
       {"no paid return",
-       [](const Handles& h) { return Outcome(firstPaidReturn(*h.analysis, "R2")); }, "not found"},
+       [](const Handles& h) { return outcome(firstPaidReturn(*h.analysis, "R2")); }, "not found"},
       {"return of any state",
-       [](const Handles& h) { return Outcome(returnOfOrder(*h.analysis, "R1")); }, "id 8"},
+       [](const Handles& h) { return outcome(returnOfOrder(*h.analysis, "R1")); }, "id 8"},
       {"only unpaid return",
-       [](const Handles& h) { return Outcome(returnOfOrder(*h.analysis, "R2")); }, "id 13"},
-      {"no return", [](const Handles& h) { return Outcome(returnOfOrder(*h.analysis, "R0")); },
+       [](const Handles& h) { return outcome(returnOfOrder(*h.analysis, "R2")); }, "id 13"},
+      {"no return", [](const Handles& h) { return outcome(returnOfOrder(*h.analysis, "R0")); },
        "not found"},
       // Payments: weixin T1 (40, 41), ali T2 (50, 51).
-      {"weixin", [](const Handles& h) { return Outcome(weixinPayOfTradeNo(*h.analysis, "T1")); },
+      {"weixin", [](const Handles& h) { return outcome(weixinPayOfTradeNo(*h.analysis, "T1")); },
        "id 40"},
-      {"no weixin", [](const Handles& h) { return Outcome(weixinPayOfTradeNo(*h.analysis, "T2")); },
+      {"no weixin", [](const Handles& h) { return outcome(weixinPayOfTradeNo(*h.analysis, "T2")); },
        "not found"},
-      {"ali", [](const Handles& h) { return Outcome(aliPayOfTradeNo(*h.analysis, "T2")); },
+      {"ali", [](const Handles& h) { return outcome(aliPayOfTradeNo(*h.analysis, "T2")); },
        "id 50"},
-      {"no ali", [](const Handles& h) { return Outcome(aliPayOfTradeNo(*h.analysis, "T1")); },
+      {"no ali", [](const Handles& h) { return outcome(aliPayOfTradeNo(*h.analysis, "T1")); },
        "not found"},
   };
   return cases;
@@ -154,49 +154,49 @@ class Lookups : public ::testing::Test {
     analysis_ = new ScratchMysqlDatabase("ao_it_lk_a");
     velmor_ = new ScratchMysqlDatabase("ao_it_lk_v");
     subject_ = new ScratchMysqlDatabase("ao_it_lk_s");
-    LoadMysqlDdl(analysis_->db(), AO_SOURCE_DIR, "analysis_sources.sql");
-    LoadMysqlDdl(analysis_->db(), AO_SOURCE_DIR, "analysis_targets.sql");
-    LoadMysqlDdl(velmor_->db(), AO_SOURCE_DIR, "velmor_sources.sql");
-    LoadMysqlDdl(subject_->db(), AO_SOURCE_DIR, "subject_sources.sql");
+    loadMysqlDdl(analysis_->db(), AO_SOURCE_DIR, "analysis_sources.sql");
+    loadMysqlDdl(analysis_->db(), AO_SOURCE_DIR, "analysis_targets.sql");
+    loadMysqlDdl(velmor_->db(), AO_SOURCE_DIR, "velmor_sources.sql");
+    loadMysqlDdl(subject_->db(), AO_SOURCE_DIR, "subject_sources.sql");
     const MysqlDB& analysis = analysis_->db();
     const MysqlDB& velmor = velmor_->db();
     const MysqlDB& subject = subject_->db();
 
-    ExecOk(velmor,
+    execOk(velmor,
            "INSERT INTO order_sale_record (id, ordercode, state) VALUES "
            "(1,'S1',2),(2,'S1',-2),(3,'S1',-1),(4,'S1',1),(5,'S2',2),(6,'S2',-2)");
-    ExecOk(analysis, "INSERT INTO dataexport_order (id, order_code) VALUES (21,'O1'),(20,'O1')");
-    ExecOk(
+    execOk(analysis, "INSERT INTO dataexport_order (id, order_code) VALUES (21,'O1'),(20,'O1')");
+    execOk(
         analysis,
         "INSERT INTO dwd_f_account_order (id, order_code, order_status) VALUES (5,'D1','已完成')");
-    ExecOk(analysis,
+    execOk(analysis,
            "INSERT INTO dwd_f_account_order_test (id, order_code, order_status) "
            "VALUES (7,'D1','未完成')");
-    ExecOk(analysis, "INSERT INTO contract (id, order_code) VALUES (31,'C1'),(30,'C1')");
-    ExecOk(analysis,
+    execOk(analysis, "INSERT INTO contract (id, order_code) VALUES (31,'C1'),(30,'C1')");
+    execOk(analysis,
            "INSERT INTO return_money_record (id, order_code, state, return_time, return_money) "
            "VALUES (12,'R1',1,'2024-01-05 10:00:00',300),(9,'R1',1,'2024-02-01 00:00:00',100),"
            "(8,'R1',2,'2024-01-01 00:00:00',500),(11,'R1',1,'2024-01-05 10:00:00',200),"
            "(13,'R2',2,'2024-01-01 00:00:00',700)");
-    ExecOk(analysis,
+    execOk(analysis,
            "INSERT INTO weixin_pay (id, transaction_id, out_trade_no) "
            "VALUES (41,'wx-41','T1'),(40,'wx-40','T1')");
-    ExecOk(analysis,
+    execOk(analysis,
            "INSERT INTO ali_pay (id, transaction_id, out_trade_no) "
            "VALUES (51,'ali-51','T2'),(50,'ali-50','T2')");
-    ExecOk(subject, "INSERT INTO dwd_f_userbase_baseinfo (id, userid) VALUES (61,'U1'),(60,'U1')");
+    execOk(subject, "INSERT INTO dwd_f_userbase_baseinfo (id, userid) VALUES (61,'U1'),(60,'U1')");
 
     // The test servers load these tables at their start; a server started before the file
     // existed lacks them, and creating them again is harmless.
     MysqlDB fixedSubject;
-    ASSERT_TRUE(fixedSubject.open(TestMysqlSettings("Velmor_subjectdb")).ok());
-    LoadMysqlDdl(fixedSubject, AO_SOURCE_DIR, "subject_sources.sql");
+    ASSERT_TRUE(fixedSubject.open(testMysqlSettings("Velmor_subjectdb")).ok());
+    loadMysqlDdl(fixedSubject, AO_SOURCE_DIR, "subject_sources.sql");
     const MysqlDB& server = subject_->server();
-    ExecOk(server,
+    execOk(server,
            "INSERT INTO Velmor_subjectdb.dwd_f_userbase_id_mapping (userid, position_id) "
            "VALUES (?,?),(?,?)",
            {kUserPrefix + "a", kMappedToUser, kUserPrefix + "b", kMappedToNobody});
-    ExecOk(server,
+    execOk(server,
            "INSERT INTO Velmor_subjectdb.dwd_f_userbase_baseinfo (userid, l_registedate) "
            "VALUES (?,'2020-05-06 07:08:09')",
            {kUserPrefix + "a"});
@@ -232,7 +232,7 @@ class Lookups : public ::testing::Test {
   }
   void TearDown() override { setStatementLogSinkForTest(nullptr); }
 
-  std::vector<std::string> TakeStatementLines() {
+  std::vector<std::string> takeStatementLines() {
     std::lock_guard lock(mutex_);
     return std::exchange(lines_, {});
   }
@@ -247,7 +247,7 @@ ScratchMysqlDatabase* Lookups::velmor_ = nullptr;
 ScratchMysqlDatabase* Lookups::subject_ = nullptr;
 
 TEST_F(Lookups, PickTheStatedRow) {
-  for (const Case& c : SingleRowCases()) EXPECT_EQ(c.run(handles()), c.want) << c.name;
+  for (const Case& c : singleRowCases()) EXPECT_EQ(c.run(handles()), c.want) << c.name;
 }
 
 TEST_F(Lookups, ReturnsOfOrderGivesEveryState) {
@@ -302,7 +302,7 @@ TEST_F(Lookups, FailuresAreErrorsNotMissingRows) {
     SCOPED_TRACE("handles never opened");
     const MysqlDB never;
     const Handles h{&never, &never, &never};
-    for (const Case& c : SingleRowCases()) EXPECT_EQ(c.run(h), "error") << c.name;
+    for (const Case& c : singleRowCases()) EXPECT_EQ(c.run(h), "error") << c.name;
     EXPECT_FALSE(returnsOfOrder(*h.analysis, "R1").ok());
     EXPECT_FALSE(orderDetailOfCode(*h.analysis, MysqlTableSet::kPlain, "D1").ok());
     EXPECT_FALSE(enterpriseRegisterTime(*h.subject, std::to_string(kMappedToUser)).ok());
@@ -310,7 +310,7 @@ TEST_F(Lookups, FailuresAreErrorsNotMissingRows) {
   {
     SCOPED_TRACE("databases without the tables");
     const Handles h{&subject_->db(), &subject_->db(), &velmor_->db()};
-    for (const Case& c : SingleRowCases()) EXPECT_EQ(c.run(h), "error") << c.name;
+    for (const Case& c : singleRowCases()) EXPECT_EQ(c.run(h), "error") << c.name;
     EXPECT_FALSE(returnsOfOrder(*h.analysis, "R1").ok());
     EXPECT_FALSE(orderDetailOfCode(*h.analysis, MysqlTableSet::kPlain, "D1").ok());
   }
@@ -375,7 +375,7 @@ TEST_F(Lookups, StatementTexts) {
   for (const auto& [run, fragment] : cases) {
     run(handles(), false);  // every row exists: nothing to show
     run(handles(), true);
-    const std::vector<std::string> lines = TakeStatementLines();
+    const std::vector<std::string> lines = takeStatementLines();
     ASSERT_EQ(lines.size(), 1u) << fragment;
     EXPECT_TRUE(lines[0].ends_with(fragment)) << lines[0] << "\nwanted the end: " << fragment;
   }

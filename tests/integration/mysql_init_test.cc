@@ -20,7 +20,7 @@
 namespace ao {
 namespace {
 
-using test::ServerSetting;
+using test::serverSetting;
 
 // Log lines written while it lives.
 class CapturedLog {
@@ -46,12 +46,12 @@ class CapturedLog {
   std::vector<std::string> lines_;
 };
 
-bool Contains(const std::string& text, std::string_view part) {
+bool contains(const std::string& text, std::string_view part) {
   return text.find(part) != std::string::npos;
 }
 
 // A loopback port nobody listens on: bound once by us, then released.
-std::string ClosedAddress() {
+std::string closedAddress() {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -63,20 +63,20 @@ std::string ClosedAddress() {
   return "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
 }
 
-void UseTestServerSettings() {
-  GF.Mysql.Address = ServerSetting("AO_MYSQL_ADDRESS");
-  GF.Mysql.Username = ServerSetting("AO_MYSQL_USER");
-  GF.Mysql.Password = ServerSetting("AO_MYSQL_PASSWORD");
-  GF.Mysql.Dbname = ServerSetting("AO_MYSQL_ANALYSIS_DB");
-  GF.Mysql.Dbname2 = ServerSetting("AO_MYSQL_VELMOR_DB");
-  GF.Mysql.Dbname3 = ServerSetting("AO_MYSQL_SUBJECT_DB");
+void useTestServerSettings() {
+  GF.Mysql.Address = serverSetting("AO_MYSQL_ADDRESS");
+  GF.Mysql.Username = serverSetting("AO_MYSQL_USER");
+  GF.Mysql.Password = serverSetting("AO_MYSQL_PASSWORD");
+  GF.Mysql.Dbname = serverSetting("AO_MYSQL_ANALYSIS_DB");
+  GF.Mysql.Dbname2 = serverSetting("AO_MYSQL_VELMOR_DB");
+  GF.Mysql.Dbname3 = serverSetting("AO_MYSQL_SUBJECT_DB");
 }
 
 TEST(InitMysql, OpensAllThreeWithAnAwkwardPassword) {
-  UseTestServerSettings();
+  useTestServerSettings();
   // The point of this test: the password travels as is, whatever it holds.
-  ASSERT_TRUE(Contains(GF.Mysql.Password, "@") && Contains(GF.Mysql.Password, "/") &&
-              Contains(GF.Mysql.Password, " "))
+  ASSERT_TRUE(contains(GF.Mysql.Password, "@") && contains(GF.Mysql.Password, "/") &&
+              contains(GF.Mysql.Password, " "))
       << "the test server's password lost its awkward characters";
   CapturedLog log;
   InitMysql();
@@ -85,11 +85,11 @@ TEST(InitMysql, OpensAllThreeWithAnAwkwardPassword) {
   const char* expected[] = {"data_analysis数据库成功", "velmor 数据库成功",
                             "Velmor_subjectdb 数据库成功", "duration"};
   for (size_t i = 0; i < 4; ++i) {
-    EXPECT_TRUE(Contains(lines[i], "InitMysql")) << lines[i];
-    EXPECT_TRUE(Contains(lines[i], expected[i])) << lines[i];
+    EXPECT_TRUE(contains(lines[i], "InitMysql")) << lines[i];
+    EXPECT_TRUE(contains(lines[i], expected[i])) << lines[i];
   }
-  EXPECT_TRUE(Contains(lines[0], "初始化MySQL")) << lines[0];
-  EXPECT_FALSE(Contains(lines[3], "初始化MySQL")) << lines[3];
+  EXPECT_TRUE(contains(lines[0], "初始化MySQL")) << lines[0];
+  EXPECT_FALSE(contains(lines[3], "初始化MySQL")) << lines[3];
 
   // Each handle is on its own database.
   const std::pair<const MysqlDB*, std::string> handles[] = {{&AnalysisDB, GF.Mysql.Dbname},
@@ -110,15 +110,15 @@ TEST(InitMysql, StopsAtTheFirstHandleThatFails) {
     std::string password;
     std::string database;
   };
-  UseTestServerSettings();
+  useTestServerSettings();
   const Case cases[] = {
-      {"unreachable server", ClosedAddress(), GF.Mysql.Password, GF.Mysql.Dbname},
+      {"unreachable server", closedAddress(), GF.Mysql.Password, GF.Mysql.Dbname},
       {"refused password", GF.Mysql.Address, GF.Mysql.Password + "x", GF.Mysql.Dbname},
       {"unknown database", GF.Mysql.Address, GF.Mysql.Password, "ao_no_such_database"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    UseTestServerSettings();
+    useTestServerSettings();
     GF.Mysql.Address = c.address;
     GF.Mysql.Password = c.password;
     GF.Mysql.Dbname = c.database;
@@ -126,10 +126,10 @@ TEST(InitMysql, StopsAtTheFirstHandleThatFails) {
     InitMysql();
     const std::vector<std::string> lines = log.lines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_TRUE(Contains(lines[0], "InitMysql")) << lines[0];
-    EXPECT_TRUE(Contains(lines[0], "data_analysis数据库失败")) << lines[0];
-    EXPECT_TRUE(Contains(lines[0], "error")) << lines[0];
-    EXPECT_FALSE(Contains(lines[0], c.password)) << lines[0];
+    EXPECT_TRUE(contains(lines[0], "InitMysql")) << lines[0];
+    EXPECT_TRUE(contains(lines[0], "data_analysis数据库失败")) << lines[0];
+    EXPECT_TRUE(contains(lines[0], "error")) << lines[0];
+    EXPECT_FALSE(contains(lines[0], c.password)) << lines[0];
 
     // The failed handle keeps its pool; the two after it were never opened. All three
     // answer every statement with an error.
@@ -145,13 +145,13 @@ TEST(InitMysql, StopsAtTheFirstHandleThatFails) {
 }
 
 TEST(InitMysql, AddressWithoutPortLeavesNoPool) {
-  UseTestServerSettings();
+  useTestServerSettings();
   for (const char* address : {"", "127.0.0.1", "127.0.0.1:port"}) {
     GF.Mysql.Address = address;
     CapturedLog log;
     InitMysql();
     ASSERT_EQ(log.lines().size(), 1u) << address;
-    EXPECT_TRUE(Contains(log.lines()[0], "data_analysis数据库失败"));
+    EXPECT_TRUE(contains(log.lines()[0], "data_analysis数据库失败"));
     EXPECT_FALSE(AnalysisDB.hasPool()) << address;
     EXPECT_FALSE(AnalysisDB.openError().empty());
     EXPECT_FALSE(AnalysisDB.exec("TRUNCATE TABLE dwd_f_account_order").ok());

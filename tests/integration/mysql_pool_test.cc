@@ -26,7 +26,7 @@ class MysqlPoolTest : public ::testing::Test {
   void TearDown() override { setStatementLogSinkForTest(nullptr); }
 
   // Server ids of the connections that sit in the pool's database.
-  std::vector<int64_t> PoolConnectionIds() {
+  std::vector<int64_t> poolConnectionIds() {
     Result<RowSet> rows = admin_.query(
         "SELECT id FROM information_schema.PROCESSLIST WHERE db = ? AND id <> CONNECTION_ID()",
         {scratch_.name()});
@@ -56,7 +56,7 @@ TEST_F(MysqlPoolTest, KilledIdleConnectionsAreReplaced) {
     }
   }
   ASSERT_EQ(db_.pool()->idleCount(), 3u);
-  const std::vector<int64_t> killed = PoolConnectionIds();
+  const std::vector<int64_t> killed = poolConnectionIds();
   ASSERT_EQ(killed.size(), 3u);
   for (int64_t id : killed) {
     ASSERT_TRUE(admin_.exec("KILL CONNECTION ?", {id}).ok());

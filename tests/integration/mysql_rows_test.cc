@@ -45,7 +45,7 @@ namespace {
 using namespace std::chrono;
 using namespace std::string_literals;
 
-Instant At(int y, int mo, int d, int h, int mi, int s, int us = 0) {
+Instant at(int y, int mo, int d, int h, int mi, int s, int us = 0) {
   return Instant(sys_days(year(y) / mo / d)) + hours(h) + minutes(mi) + seconds(s) +
          microseconds(us);
 }
@@ -75,7 +75,7 @@ class MysqlRows : public ::testing::Test {
   }
   void TearDown() override { setStatementLogSinkForTest(nullptr); }
 
-  std::vector<std::string> TakeStatementLines() {
+  std::vector<std::string> takeStatementLines() {
     std::lock_guard lock(mutex_);
     return std::exchange(statementLines_, {});
   }
@@ -103,9 +103,9 @@ TEST_F(MysqlRows, NullColumnsGiveZeroValues) {
                 .Name = "x",
                 .Amount = 5,
                 .Big = 6,
-                .At = At(2024, 1, 1, 0, 0, 0),
+                .At = at(2024, 1, 1, 0, 0, 0),
                 .Raw = "y",
-                .ZeroAt = At(2024, 1, 1, 0, 0, 0)};
+                .ZeroAt = at(2024, 1, 1, 0, 0, 0)};
   ASSERT_TRUE(rows->scan(0, filled).ok());
   EXPECT_EQ(filled, Sample{.ID = 1});
 }
@@ -125,7 +125,7 @@ TEST_F(MysqlRows, EveryColumnReadsIntact) {
                                 .Name = "it's \"订单\" \\ ok",
                                 .Amount = -42,
                                 .Big = 18446744073709551615u,
-                                .At = At(2024, 4, 30, 18, 0, 0, 250000),
+                                .At = at(2024, 4, 30, 18, 0, 0, 250000),
                                 .Raw = raw,
                                 .ZeroAt = zeroDateInstant()}));
   // A date with a zero month or day is a zero date too.
@@ -135,14 +135,14 @@ TEST_F(MysqlRows, EveryColumnReadsIntact) {
 
 TEST_F(MysqlRows, MultiRowInsertReadsBackEqual) {
   const std::vector<Sample> written = {
-      {.Name = "a", .Amount = 1, .Big = 2, .At = At(2024, 4, 30, 18, 0, 0, 1), .Raw = "\x01\x80"},
-      {.Name = "", .Amount = -1, .At = zeroDateInstant(), .ZeroAt = At(1, 1, 1, 0, 0, 0)},
+      {.Name = "a", .Amount = 1, .Big = 2, .At = at(2024, 4, 30, 18, 0, 0, 1), .Raw = "\x01\x80"},
+      {.Name = "", .Amount = -1, .At = zeroDateInstant(), .ZeroAt = at(1, 1, 1, 0, 0, 0)},
       {.Name = "'; DROP TABLE sample; --", .Amount = INT64_MIN, .Big = UINT64_MAX},
   };
   Result<int64_t> inserted = db_->insert<Sample>("sample", written, columnsExcept<Sample>({"id"}));
   ASSERT_TRUE(inserted.ok()) << inserted.error();
   EXPECT_EQ(*inserted, 3);
-  EXPECT_TRUE(TakeStatementLines().empty());
+  EXPECT_TRUE(takeStatementLines().empty());
 
   Result<std::vector<Sample>> read = db_->find<Sample>({.table = "sample", .orderBy = "id"});
   ASSERT_TRUE(read.ok()) << read.error();
@@ -189,19 +189,19 @@ TEST_F(MysqlRows, FirstTellsNotFoundFromFailure) {
   ASSERT_TRUE(db_->exec("INSERT INTO sample (id, name, amount) VALUES (1, 'a', 1), (2, 'a', 2), "
                         "(3, 'b', 3)")
                   .ok());
-  TakeStatementLines();
+  takeStatementLines();
 
   Result<std::optional<Sample>> latest = db_->first<Sample>(
       {.table = "sample", .where = "name = ?", .params = {"a"}, .orderBy = "id desc"});
   ASSERT_TRUE(latest.ok() && latest->has_value());
   EXPECT_EQ((*latest)->ID, 2);
-  EXPECT_TRUE(TakeStatementLines().empty()) << "a lookup that finds its row is quiet";
+  EXPECT_TRUE(takeStatementLines().empty()) << "a lookup that finds its row is quiet";
 
   Result<std::optional<Sample>> none =
       db_->first<Sample>({.table = "sample", .where = "name = ?", .params = {"it's"}});
   ASSERT_TRUE(none.ok()) << none.error();
   EXPECT_FALSE(none->has_value());
-  std::vector<std::string> lines = TakeStatementLines();
+  std::vector<std::string> lines = takeStatementLines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_TRUE(lines[0].starts_with("[mysql] error: record not found ")) << lines[0];
   EXPECT_TRUE(
@@ -212,7 +212,7 @@ TEST_F(MysqlRows, FirstTellsNotFoundFromFailure) {
   Result<std::optional<Sample>> missing = db_->first<Sample>({.table = "no_such_table"});
   ASSERT_FALSE(missing.ok());
   EXPECT_NE(missing.error().find("doesn't exist"), std::string::npos) << missing.error();
-  lines = TakeStatementLines();
+  lines = takeStatementLines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_TRUE(lines[0].starts_with("[mysql] error: ")) << lines[0];
   EXPECT_NE(lines[0].find("doesn't exist"), std::string::npos) << lines[0];
@@ -222,7 +222,7 @@ TEST_F(MysqlRows, LoggedStatementsShowValuesDurationAndRows) {
   ASSERT_TRUE(db_->exec("INSERT INTO sample (id, at) VALUES (1, '2024-05-01 01:00:00'), "
                         "(2, '2024-05-01 01:30:00'), (3, '2024-05-01 03:00:00')")
                   .ok());
-  TakeStatementLines();
+  takeStatementLines();
   const Select page{.table = "sample",
                     .where = "at < ?",
                     .params = {"2024-05-01 02:00:00"},
@@ -232,7 +232,7 @@ TEST_F(MysqlRows, LoggedStatementsShowValuesDurationAndRows) {
                     .logged = true};
   ASSERT_TRUE(db_->count(page).ok());
   ASSERT_TRUE(db_->selectRows<Sample>(page).ok());
-  const std::vector<std::string> lines = TakeStatementLines();
+  const std::vector<std::string> lines = takeStatementLines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_TRUE(lines[0].starts_with("[mysql] ")) << lines[0];
   EXPECT_TRUE(lines[0].ends_with(

@@ -67,7 +67,7 @@ ScanTexts refundReturnChangeTexts() {
 }
 
 // A line as "msg|key=value|key=value", the duration's value left out (it varies).
-std::string Describe(const Json& line) {
+std::string describe(const Json& line) {
   std::string text = line["msg"].get<std::string>();
   for (const std::string& key : CapturedJsonLog::keysAfterLine(line)) {
     if (key == "msg") continue;
@@ -78,13 +78,13 @@ std::string Describe(const Json& line) {
   return text;
 }
 
-std::vector<std::string> Describe(const std::vector<Json>& lines) {
+std::vector<std::string> describe(const std::vector<Json>& lines) {
   std::vector<std::string> texts;
-  for (const Json& line : lines) texts.push_back(Describe(line));
+  for (const Json& line : lines) texts.push_back(describe(line));
   return texts;
 }
 
-size_t CountMessage(const std::vector<Json>& lines, const std::string& message) {
+size_t countMessage(const std::vector<Json>& lines, const std::string& message) {
   return std::count_if(lines.begin(), lines.end(),
                        [&](const Json& line) { return line["msg"] == message; });
 }
@@ -112,7 +112,7 @@ class PagedScan : public ::testing::Test {
     exec(
         "CREATE TABLE scan_items (id BIGINT AUTO_INCREMENT PRIMARY KEY, code VARCHAR(20) NULL, "
         "amount VARCHAR(10) NOT NULL DEFAULT '0', autoUpdate DATETIME NOT NULL)");
-    FailNextStatements(0);
+    failNextStatements(0);
     tally_ = std::make_unique<RunTally>();
   }
 
@@ -122,11 +122,11 @@ class PagedScan : public ::testing::Test {
   }
 
   // The next n statements that evaluate the scan's conditions fail.
-  static void FailNextStatements(int64_t n) { exec("UPDATE gate_plan SET fails_left = ?", {n}); }
+  static void failNextStatements(int64_t n) { exec("UPDATE gate_plan SET fails_left = ?", {n}); }
 
   // `matching` rows before the cut-off at the even ids 2, 4, .., and between and above them
   // rows at the odd ids changed at or after it, which no scan may see.
-  static void AddRows(int matching) {
+  static void addRows(int matching) {
     std::string sql = "INSERT INTO scan_items (id, code, autoUpdate) VALUES ";
     for (int id = 1; id <= 2 * matching + 1; ++id) {
       const char* at = id % 2 == 0   ? "2024-05-01 00:00:00"
@@ -138,13 +138,13 @@ class PagedScan : public ::testing::Test {
     exec(sql);
   }
 
-  static std::vector<int64_t> EvenIdsDown(int matching) {
+  static std::vector<int64_t> evenIdsDown(int matching) {
     std::vector<int64_t> ids;
     for (int64_t id = 2 * matching; id >= 2; id -= 2) ids.push_back(id);
     return ids;
   }
 
-  static ScanSpec<ScanItem> Spec(ScanTexts texts) {
+  static ScanSpec<ScanItem> spec(ScanTexts texts) {
     return ScanSpec<ScanItem>{
         .source = {.db = &scratch_->db(),
                    .table = "scan_items",
@@ -171,20 +171,20 @@ TEST_F(PagedScan, ReadsEveryMatchingRowByPagesOfAHundredHighestIdFirst) {
   for (const Case& c : {Case{0, {0}}, Case{100, {100, 0}}, Case{250, {100, 100, 50}}}) {
     SCOPED_TRACE(c.matching);
     SetUp();
-    AddRows(c.matching);
+    addRows(c.matching);
     CapturedJsonLog log;
     std::vector<int64_t> ids;
     std::vector<size_t> pageSizes;
-    pagedScan(Spec(refundTexts()), *tally_, [&](ScanItem& item) {
+    pagedScan(spec(refundTexts()), *tally_, [&](ScanItem& item) {
       EXPECT_EQ(item.Code, "c" + std::to_string(item.ID));
       ids.push_back(item.ID);
-      const size_t pages = CountMessage(log.lines(), kRefunds) - 1;  // after the count line
+      const size_t pages = countMessage(log.lines(), kRefunds) - 1;  // after the count line
       pageSizes.resize(pages);
       ++pageSizes.back();
     });
     pageSizes.resize(c.pageSizes.size());
 
-    EXPECT_EQ(ids, EvenIdsDown(c.matching));
+    EXPECT_EQ(ids, evenIdsDown(c.matching));
     EXPECT_EQ(pageSizes, c.pageSizes);
     const std::string count = std::to_string(c.matching);
     std::vector<std::string> expected = {std::string(kRefunds) +
@@ -195,7 +195,7 @@ TEST_F(PagedScan, ReadsEveryMatchingRowByPagesOfAHundredHighestIdFirst) {
     expected.push_back(std::string(kRefunds) + " 迭代结束|数据总量=" + count);
     expected.push_back(std::string(kRefunds) + "|处理时长");
     expected.push_back(kRefunds);
-    EXPECT_EQ(Describe(log.lines()), expected);
+    EXPECT_EQ(describe(log.lines()), expected);
     EXPECT_TRUE(log.lines()[log.lines().size() - 2]["处理时长"].is_number_float());
     EXPECT_EQ(tally_->failedScans, 0);
   }
@@ -228,7 +228,7 @@ TEST_F(PagedScan, KeylessRowsYieldNothingAndUnreadableRowsGoOnAsRead) {
     SCOPED_TRACE(c.texts.message);
     CapturedJsonLog log;
     std::vector<ScanItem> items;
-    pagedScan(Spec(c.texts), *tally_, [&](ScanItem& item) { items.push_back(item); });
+    pagedScan(spec(c.texts), *tally_, [&](ScanItem& item) { items.push_back(item); });
 
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].ID, 4);
@@ -237,7 +237,7 @@ TEST_F(PagedScan, KeylessRowsYieldNothingAndUnreadableRowsGoOnAsRead) {
     EXPECT_TRUE(items[0].AutoUpdate.has_value());
     EXPECT_EQ(items[1].Code, "a");
     EXPECT_EQ(items[1].Amount, 5);
-    std::vector<std::string> lines = Describe(log.lines());
+    std::vector<std::string> lines = describe(log.lines());
     for (std::string& line : lines) {  // the conversion's own words are not ours to fix
       if (const size_t at = line.find("error=column amount: "); at != std::string::npos) {
         line.resize(at + std::string_view("error=column amount: ").size());
@@ -248,10 +248,10 @@ TEST_F(PagedScan, KeylessRowsYieldNothingAndUnreadableRowsGoOnAsRead) {
 }
 
 TEST_F(PagedScan, RowsChangedBetweenPagesNeitherLoseNorRepeatOthers) {
-  AddRows(250);  // pages 500..302, 300..102, 100..2
+  addRows(250);  // pages 500..302, 300..102, 100..2
   std::vector<int64_t> ids;
   CapturedJsonLog log;
-  pagedScan(Spec(refundTexts()), *tally_, [&](ScanItem& item) {
+  pagedScan(spec(refundTexts()), *tally_, [&](ScanItem& item) {
     // Between pages 0 and 1 a row already read leaves; between pages 1 and 2 one enters
     // above all others. By offset, 300 would be lost and 100 read twice.
     if (ids.size() == 0) exec("DELETE FROM scan_items WHERE id = 400");
@@ -261,7 +261,7 @@ TEST_F(PagedScan, RowsChangedBetweenPagesNeitherLoseNorRepeatOthers) {
     ids.push_back(item.ID);
   });
   std::sort(ids.begin(), ids.end(), std::greater<>());
-  EXPECT_EQ(ids, EvenIdsDown(250));
+  EXPECT_EQ(ids, evenIdsDown(250));
   EXPECT_EQ(tally_->failedScans, 0);
 }
 
@@ -286,7 +286,7 @@ class Arrivals {
 };
 
 TEST_F(PagedScan, ConcurrentModeProcessesAtMostFivePagesAtATime) {
-  AddRows(1200);  // twelve full pages, each starting at a multiple of 200
+  addRows(1200);  // twelve full pages, each starting at a multiple of 200
   CapturedJsonLog log;
   std::atomic<int> active{0};
   std::atomic<int> highWater{0};
@@ -294,7 +294,7 @@ TEST_F(PagedScan, ConcurrentModeProcessesAtMostFivePagesAtATime) {
   std::mutex idsMutex;
   std::multiset<int64_t> ids;
   Arrivals pageStarts;
-  pagedScanConcurrent(Spec(orderTexts()), *tally_, [&](ScanItem& item) {
+  pagedScanConcurrent(spec(orderTexts()), *tally_, [&](ScanItem& item) {
     const int now = ++active;
     int seen = highWater.load();
     while (now > seen && !highWater.compare_exchange_weak(seen, now)) {
@@ -322,7 +322,7 @@ TEST_F(PagedScan, ConcurrentModeProcessesAtMostFivePagesAtATime) {
   EXPECT_EQ(ids.size(), 1200u);
   EXPECT_EQ(std::set<int64_t>(ids.begin(), ids.end()).size(), 1200u);
 
-  std::vector<std::string> lines = Describe(log.lines());
+  std::vector<std::string> lines = describe(log.lines());
   ASSERT_EQ(lines.size(), 1u + 13u + 3u);
   EXPECT_EQ(lines[0], "dealAllDataAccountOrder|总数是=1200");
   std::vector<std::string> pages(lines.begin() + 1, lines.begin() + 14);
@@ -340,16 +340,16 @@ TEST_F(PagedScan, ConcurrentModeProcessesAtMostFivePagesAtATime) {
 }
 
 TEST_F(PagedScan, ConcurrentFailureInsideAPageEndsThatPageOnly) {
-  AddRows(500);  // pages 1000..802, 800..602, ..
+  addRows(500);  // pages 1000..802, 800..602, ..
   CapturedJsonLog log;
   std::atomic<int> done{0};
-  pagedScanConcurrent(Spec(orderTexts()), *tally_, [&](ScanItem& item) {
+  pagedScanConcurrent(spec(orderTexts()), *tally_, [&](ScanItem& item) {
     if (item.ID == 800) throw std::runtime_error("bad row");
     ++done;
   });
 
   EXPECT_EQ(done, 400);
-  const std::vector<std::string> lines = Describe(log.lines());
+  const std::vector<std::string> lines = describe(log.lines());
   EXPECT_EQ(std::count(lines.begin(), lines.end(),
                        "dealAllDataAccountOrder2 Panic recovered|reason=bad row|current page=1"),
             1);
@@ -376,16 +376,16 @@ TEST_F(PagedScan, FailedCountsAndPageQueriesAreLoggedRetriedAndFailTheRun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
-    AddRows(250);
-    FailNextStatements(c.countFails);
+    addRows(250);
+    failNextStatements(c.countFails);
     CapturedJsonLog log;
     size_t rows = 0;
-    pagedScan(Spec(refundTexts()), *tally_, [&](ScanItem&) {
-      if (rows++ == 0 && c.pageFails > 0) FailNextStatements(c.pageFails);
+    pagedScan(spec(refundTexts()), *tally_, [&](ScanItem&) {
+      if (rows++ == 0 && c.pageFails > 0) failNextStatements(c.pageFails);
     });
 
     EXPECT_EQ(rows, c.rowsRead);
-    const std::vector<std::string> lines = Describe(log.lines());
+    const std::vector<std::string> lines = describe(log.lines());
     EXPECT_EQ(
         std::count(lines.begin(), lines.end(), std::string(kRefunds) + "|error=scan gate closed"),
         c.failureLines);
@@ -402,17 +402,17 @@ TEST_F(PagedScan, FailedCountsAndPageQueriesAreLoggedRetriedAndFailTheRun) {
 }
 
 TEST_F(PagedScan, ConcurrentPageQueryThatKeepsFailingEndsTheScanAfterItsPageTasks) {
-  AddRows(1000);
+  addRows(1000);
   CapturedJsonLog log;
   std::atomic<int> done{0};
   std::atomic<bool> first{true};
-  pagedScanConcurrent(Spec(orderTexts()), *tally_, [&](ScanItem&) {
-    if (first.exchange(false)) FailNextStatements(3);
+  pagedScanConcurrent(spec(orderTexts()), *tally_, [&](ScanItem&) {
+    if (first.exchange(false)) failNextStatements(3);
     std::this_thread::sleep_for(50us);
     ++done;
   });
 
-  const std::vector<std::string> lines = Describe(log.lines());
+  const std::vector<std::string> lines = describe(log.lines());
   const auto pages = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
     return line.starts_with("dealAllDataAccountOrder |current page=");
   });

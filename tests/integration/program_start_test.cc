@@ -59,13 +59,13 @@ TEST_P(ProgramTest, EveryTickSendsTheStartMessageAndLogsTheRun) {
   const bool clickhouse = GetParam().path.ends_with("_ck");
   ScratchClickhouseDatabase target("program_start");
   if (clickhouse) {
-    LoadClickhouseTargets(ClickhouseClient::open(ClickhouseTestSettings(target.name())),
+    loadClickhouseTargets(ClickhouseClient::open(clickhouseTestSettings(target.name())),
                           AO_SOURCE_DIR);
   }
   test_support::HttpServer webhook;
   TempDir dir;
   dir.write("conf/config.toml",
-            JobConfigText(JobConfig{.spec = "* * * * * *",
+            jobConfigText(JobConfig{.spec = "* * * * * *",
                                     .url = webhook.url("/send?key=SECRET"),
                                     .clickhouseDb = clickhouse ? target.name() : ""}));
   ProgramRun run(GetParam().path, dir.path());
@@ -101,7 +101,7 @@ TEST_P(ProgramTest, RejectedScheduleLogsAndStaysUpWithoutRunning) {
   test_support::HttpServer webhook;
   TempDir dir;
   dir.write("config.toml",
-            JobConfigText(JobConfig{.spec = "0 2 * * *", .url = webhook.url("/send")}));
+            jobConfigText(JobConfig{.spec = "0 2 * * *", .url = webhook.url("/send")}));
   ProgramRun run(GetParam().path, dir.path());
 
   ASSERT_TRUE(run.waitForText("logs/job.log", "\"eid\":0", seconds(10)));
@@ -118,15 +118,15 @@ TEST_P(ProgramTest, WritesEveryStartUpLineAgainstTheServers) {
   dir.write("config.toml",
             "[Cron]\nSpec = \"0 0 0 1 1 *\"\n"
             "[Mysql]\nAddress = \"" +
-                ServerSetting("AO_MYSQL_ADDRESS") + "\"\nUsername = \"" +
-                ServerSetting("AO_MYSQL_USER") + "\"\nPassword = \"" +
-                ServerSetting("AO_MYSQL_PASSWORD") + "\"\nDbname = \"" +
-                ServerSetting("AO_MYSQL_ANALYSIS_DB") + "\"\nDbname2 = \"" +
-                ServerSetting("AO_MYSQL_VELMOR_DB") + "\"\nDbname3 = \"" +
-                ServerSetting("AO_MYSQL_SUBJECT_DB") + "\"\n" + "[Clickhouse]\nHost = \"" +
-                ServerSetting("AO_CK_HOST") + "\"\nUsername = \"" + ServerSetting("AO_CK_USER") +
-                "\"\nPassword = \"" + ServerSetting("AO_CK_PASSWORD") + "\"\nDB = \"" +
-                ServerSetting("AO_CK_DB") + "\"\n");
+                serverSetting("AO_MYSQL_ADDRESS") + "\"\nUsername = \"" +
+                serverSetting("AO_MYSQL_USER") + "\"\nPassword = \"" +
+                serverSetting("AO_MYSQL_PASSWORD") + "\"\nDbname = \"" +
+                serverSetting("AO_MYSQL_ANALYSIS_DB") + "\"\nDbname2 = \"" +
+                serverSetting("AO_MYSQL_VELMOR_DB") + "\"\nDbname3 = \"" +
+                serverSetting("AO_MYSQL_SUBJECT_DB") + "\"\n" + "[Clickhouse]\nHost = \"" +
+                serverSetting("AO_CK_HOST") + "\"\nUsername = \"" + serverSetting("AO_CK_USER") +
+                "\"\nPassword = \"" + serverSetting("AO_CK_PASSWORD") + "\"\nDB = \"" +
+                serverSetting("AO_CK_DB") + "\"\n");
   ProgramRun run(GetParam().path, dir.path());
 
   ASSERT_TRUE(run.waitForText("stdout.txt", "\"eid\":", seconds(20))) << run.output();
@@ -141,8 +141,8 @@ TEST_P(ProgramTest, WritesEveryStartUpLineAgainstTheServers) {
     ASSERT_NE(at, std::string::npos) << line << " in order in:\n" << out;
     previous = at;
   }
-  EXPECT_EQ(out.find(ServerSetting("AO_MYSQL_PASSWORD")), std::string::npos);
-  EXPECT_EQ(out.find(ServerSetting("AO_CK_PASSWORD")), std::string::npos);
+  EXPECT_EQ(out.find(serverSetting("AO_MYSQL_PASSWORD")), std::string::npos);
+  EXPECT_EQ(out.find(serverSetting("AO_CK_PASSWORD")), std::string::npos);
 }
 
 // Without any ClickHouse setting the handle has no pool: nothing can be emptied or written, so
@@ -150,7 +150,7 @@ TEST_P(ProgramTest, WritesEveryStartUpLineAgainstTheServers) {
 TEST(ProgramClickhouseTest, TargetWithoutAPoolEndsTheProcessAtTheTruncation) {
   test_support::HttpServer webhook;
   TempDir dir;
-  dir.write("config.toml", JobConfigText(JobConfig{.url = webhook.url("/send")}));
+  dir.write("config.toml", jobConfigText(JobConfig{.url = webhook.url("/send")}));
   ProgramRun run(AO_CK_BIN, dir.path(), {"--once"});
   EXPECT_EQ(run.waitExit(seconds(20)), 1);
   EXPECT_NE(run.output().find("获取数据库连接对象失败："), std::string::npos) << run.output();

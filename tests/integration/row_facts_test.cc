@@ -2,6 +2,8 @@
 // what it gives, and the line each failure writes (a handle never opened answers every
 // statement with an error, so a missing line also shows that nothing was asked).
 
+#include "pipelines/row_facts.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,15 +11,14 @@
 #include <vector>
 
 #include "db/mysql/mysql_time.h"
-#include "pipelines/row_facts.h"
 #include "support/captured_json_log.h"
 #include "support/mysql_test_db.h"
 
 namespace ao {
 namespace {
 
-using test::ExecOk;
-using test::LoadMysqlDdl;
+using test::execOk;
+using test::loadMysqlDdl;
 using test::ScratchMysqlDatabase;
 using testing::CapturedJsonLog;
 
@@ -29,20 +30,20 @@ class RowFacts : public ::testing::Test {
     analysis_ = new ScratchMysqlDatabase("ao_it_rf_a");
     velmor_ = new ScratchMysqlDatabase("ao_it_rf_v");
     subject_ = new ScratchMysqlDatabase("ao_it_rf_s");
-    LoadMysqlDdl(analysis_->db(), AO_SOURCE_DIR, "analysis_sources.sql");
-    LoadMysqlDdl(velmor_->db(), AO_SOURCE_DIR, "velmor_sources.sql");
-    LoadMysqlDdl(subject_->db(), AO_SOURCE_DIR, "subject_sources.sql");
-    ExecOk(velmor_->db(),
+    loadMysqlDdl(analysis_->db(), AO_SOURCE_DIR, "analysis_sources.sql");
+    loadMysqlDdl(velmor_->db(), AO_SOURCE_DIR, "velmor_sources.sql");
+    loadMysqlDdl(subject_->db(), AO_SOURCE_DIR, "subject_sources.sql");
+    execOk(velmor_->db(),
            "INSERT INTO order_sale_record (id, ordercode, state, statistics_time) VALUES "
            "(1,'S1',2,'2024-01-01 00:00:00'),(3,'S1',-1,'2024-02-03 00:00:00'),(4,'S1',1,NULL)");
-    ExecOk(analysis_->db(),
+    execOk(analysis_->db(),
            "INSERT INTO return_money_record (id, order_code, state, return_money) "
            "VALUES (1,'R1',1,300),(2,'R1',2,700)");
-    ExecOk(analysis_->db(),
+    execOk(analysis_->db(),
            "INSERT INTO weixin_pay (id, transaction_id, out_trade_no) VALUES (40,'wx-40','T1')");
-    ExecOk(analysis_->db(),
+    execOk(analysis_->db(),
            "INSERT INTO ali_pay (id, transaction_id, out_trade_no) VALUES (50,'ali-50','T2')");
-    ExecOk(subject_->db(),
+    execOk(subject_->db(),
            "INSERT INTO dwd_f_userbase_baseinfo (id, userid, l_registedate) "
            "VALUES (60,?,'2021-06-02 03:04:05')",
            {kUserId});

@@ -20,11 +20,11 @@
 
 namespace ao::test {
 
-inline ClickhouseSettings ClickhouseTestSettings(std::string database = "") {
+inline ClickhouseSettings clickhouseTestSettings(std::string database = "") {
   ClickhouseSettings settings;
-  settings.host = ServerSetting("AO_CK_HOST");
-  settings.user = ServerSetting("AO_CK_USER");
-  settings.password = ServerSetting("AO_CK_PASSWORD");
+  settings.host = serverSetting("AO_CK_HOST");
+  settings.user = serverSetting("AO_CK_USER");
+  settings.password = serverSetting("AO_CK_PASSWORD");
   settings.database = std::move(database);
   return settings;
 }
@@ -35,15 +35,15 @@ class ScratchClickhouseDatabase {
  public:
   explicit ScratchClickhouseDatabase(std::string_view program)
       : name_("ao_it_" + std::string(program) + "_" + std::to_string(getpid())),
-        admin_(ClickhouseClient::open(ClickhouseTestSettings())) {
-    Must(admin_.exec("DROP DATABASE IF EXISTS " + name_));
-    Must(admin_.exec("CREATE DATABASE " + name_));
+        admin_(ClickhouseClient::open(clickhouseTestSettings())) {
+    must(admin_.exec("DROP DATABASE IF EXISTS " + name_));
+    must(admin_.exec("CREATE DATABASE " + name_));
   }
   ~ScratchClickhouseDatabase() { (void)admin_.exec("DROP DATABASE IF EXISTS " + name_); }
   const std::string& name() const { return name_; }
 
  private:
-  static void Must(const Status& status) {
+  static void must(const Status& status) {
     if (!status.ok()) {
       std::fprintf(stderr, "scratch database: %s\n", status.error().c_str());
       std::abort();
@@ -80,8 +80,8 @@ class LoopbackPort {
 
 // Creates the four detail tables of sql/clickhouse/targets.sql (source tree `root`) in the
 // database of `db`.
-inline void LoadClickhouseTargets(const ClickhouseClient& db, const std::string& root) {
-  const std::vector<std::string> statements = DdlStatements(root, "clickhouse/targets.sql");
+inline void loadClickhouseTargets(const ClickhouseClient& db, const std::string& root) {
+  const std::vector<std::string> statements = ddlStatements(root, "clickhouse/targets.sql");
   ASSERT_EQ(statements.size(), 4u);
   for (const std::string& statement : statements) {
     const Status created = db.exec(statement);

@@ -10,7 +10,7 @@ namespace ao::test {
 
 // `relative` is the file's path under the source tree's sql/ folder. An unreadable file gives
 // no statements; callers assert on the count.
-inline std::vector<std::string> DdlStatements(const std::string& root,
+inline std::vector<std::string> ddlStatements(const std::string& root,
                                               const std::string& relative) {
   std::ifstream in(root + "/sql/" + relative);
   std::string text, line;

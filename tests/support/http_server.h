@@ -38,14 +38,14 @@ struct Reply {
   std::chrono::milliseconds delay{0};  // before anything is sent back
   Mode mode = Mode::kComplete;
 
-  static Reply Complete(int status, std::string body = "") {
+  static Reply complete(int status, std::string body = "") {
     return {status, std::move(body), std::chrono::milliseconds(0), Mode::kComplete};
   }
-  static Reply Never() { return {200, "", std::chrono::milliseconds(0), Mode::kNoReply}; }
-  static Reply StallInBody(std::string body) {
+  static Reply never() { return {200, "", std::chrono::milliseconds(0), Mode::kNoReply}; }
+  static Reply stallInBody(std::string body) {
     return {200, std::move(body), std::chrono::milliseconds(0), Mode::kStallInBody};
   }
-  static Reply CloseInBody(std::string body) {
+  static Reply closeInBody(std::string body) {
     return {200, std::move(body), std::chrono::milliseconds(0), Mode::kCloseInBody};
   }
 };

@@ -18,7 +18,7 @@ struct JobConfig {
 };
 
 // A TOML basic string.
-inline std::string TomlString(const std::string& text) {
+inline std::string tomlString(const std::string& text) {
   std::string quoted = "\"";
   for (char c : text) {
     if (c == '"' || c == '\\') quoted += '\\';
@@ -27,23 +27,23 @@ inline std::string TomlString(const std::string& text) {
   return quoted + "\"";
 }
 
-inline std::string JobConfigText(const JobConfig& config) {
-  std::string text = "[Cron]\nSpec = " + TomlString(config.spec) +
-                     "\nUrl = " + TomlString(config.url) +
-                     "\n[Log]\nLogPath = " + TomlString(config.logPath) + "\nFormat = \"json\"\n";
+inline std::string jobConfigText(const JobConfig& config) {
+  std::string text = "[Cron]\nSpec = " + tomlString(config.spec) +
+                     "\nUrl = " + tomlString(config.url) +
+                     "\n[Log]\nLogPath = " + tomlString(config.logPath) + "\nFormat = \"json\"\n";
   if (!config.analysisDb.empty()) {
-    text += "[Mysql]\nAddress = " + TomlString(ServerSetting("AO_MYSQL_ADDRESS")) +
-            "\nUsername = " + TomlString(ServerSetting("AO_MYSQL_USER")) +
-            "\nPassword = " + TomlString(ServerSetting("AO_MYSQL_PASSWORD")) +
-            "\nDbname = " + TomlString(config.analysisDb) +
-            "\nDbname2 = " + TomlString(config.velmorDb) +
-            "\nDbname3 = " + TomlString(config.subjectDb) + "\n";
+    text += "[Mysql]\nAddress = " + tomlString(serverSetting("AO_MYSQL_ADDRESS")) +
+            "\nUsername = " + tomlString(serverSetting("AO_MYSQL_USER")) +
+            "\nPassword = " + tomlString(serverSetting("AO_MYSQL_PASSWORD")) +
+            "\nDbname = " + tomlString(config.analysisDb) +
+            "\nDbname2 = " + tomlString(config.velmorDb) +
+            "\nDbname3 = " + tomlString(config.subjectDb) + "\n";
   }
   if (!config.clickhouseDb.empty()) {
-    text += "[Clickhouse]\nHost = " + TomlString(ServerSetting("AO_CK_HOST")) +
-            "\nUsername = " + TomlString(ServerSetting("AO_CK_USER")) +
-            "\nPassword = " + TomlString(ServerSetting("AO_CK_PASSWORD")) +
-            "\nDB = " + TomlString(config.clickhouseDb) + "\n";
+    text += "[Clickhouse]\nHost = " + tomlString(serverSetting("AO_CK_HOST")) +
+            "\nUsername = " + tomlString(serverSetting("AO_CK_USER")) +
+            "\nPassword = " + tomlString(serverSetting("AO_CK_PASSWORD")) +
+            "\nDB = " + tomlString(config.clickhouseDb) + "\n";
   }
   return text;
 }

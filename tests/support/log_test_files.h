@@ -31,18 +31,18 @@ class TempDir {
   std::string path_;
 };
 
-inline std::string ReadFile(const std::string& path) {
+inline std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
 }
 
-inline void WriteFile(const std::string& path, const std::string& content) {
+inline void writeFile(const std::string& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
 }
 
-inline std::string Gunzip(const std::string& path) {
+inline std::string gunzip(const std::string& path) {
   std::string out;
   gzFile in = gzopen(path.c_str(), "rb");
   if (in == nullptr) return out;
@@ -54,7 +54,7 @@ inline std::string Gunzip(const std::string& path) {
 }
 
 // The names in `dir`, sorted: backup names sort by their rotation time.
-inline std::vector<std::string> ListDir(const std::string& dir) {
+inline std::vector<std::string> listDir(const std::string& dir) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     names.push_back(entry.path().filename().string());
@@ -63,7 +63,7 @@ inline std::vector<std::string> ListDir(const std::string& dir) {
   return names;
 }
 
-inline std::vector<std::string> SplitLines(const std::string& text) {
+inline std::vector<std::string> splitLines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);

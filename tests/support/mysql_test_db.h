@@ -13,11 +13,11 @@
 
 namespace ao::test {
 
-inline MysqlSettings TestMysqlSettings(std::string database) {
+inline MysqlSettings testMysqlSettings(std::string database) {
   return MysqlSettings{
-      .address = ServerSetting("AO_MYSQL_ADDRESS"),
-      .user = ServerSetting("AO_MYSQL_USER"),
-      .password = ServerSetting("AO_MYSQL_PASSWORD"),
+      .address = serverSetting("AO_MYSQL_ADDRESS"),
+      .user = serverSetting("AO_MYSQL_USER"),
+      .password = serverSetting("AO_MYSQL_PASSWORD"),
       .database = std::move(database),
   };
 }
@@ -28,12 +28,12 @@ class ScratchMysqlDatabase {
  public:
   explicit ScratchMysqlDatabase(const std::string& base, MysqlPoolOptions options = {})
       : name_(base + "_" + std::to_string(getpid())) {
-    Status opened = server_.open(TestMysqlSettings(""));
+    Status opened = server_.open(testMysqlSettings(""));
     EXPECT_TRUE(opened.ok()) << opened.error();
     EXPECT_TRUE(server_.exec("DROP DATABASE IF EXISTS " + quoteIdentifier(name_)).ok());
     EXPECT_TRUE(
         server_.exec("CREATE DATABASE " + quoteIdentifier(name_) + " CHARACTER SET utf8mb4").ok());
-    opened = db_.open(TestMysqlSettings(name_), options);
+    opened = db_.open(testMysqlSettings(name_), options);
     EXPECT_TRUE(opened.ok()) << opened.error();
   }
   ~ScratchMysqlDatabase() { server_.exec("DROP DATABASE IF EXISTS " + quoteIdentifier(name_)); }
@@ -52,16 +52,16 @@ class ScratchMysqlDatabase {
 };
 
 // Runs `sql` on `db`; a failure fails the test.
-inline void ExecOk(const MysqlDB& db, const std::string& sql, const Params& params = {}) {
+inline void execOk(const MysqlDB& db, const std::string& sql, const Params& params = {}) {
   const Result<int64_t> done = db.exec(sql, params);
   ASSERT_TRUE(done.ok()) << sql << ": " << done.error();
 }
 
 // Runs the statements of sql/mysql/<file> of the source tree `root` on `db`.
-inline void LoadMysqlDdl(const MysqlDB& db, const std::string& root, const std::string& file) {
-  const std::vector<std::string> statements = DdlStatements(root, "mysql/" + file);
+inline void loadMysqlDdl(const MysqlDB& db, const std::string& root, const std::string& file) {
+  const std::vector<std::string> statements = ddlStatements(root, "mysql/" + file);
   ASSERT_FALSE(statements.empty()) << file;
-  for (const std::string& statement : statements) ExecOk(db, statement);
+  for (const std::string& statement : statements) execOk(db, statement);
 }
 
 }  // namespace ao::test

@@ -19,7 +19,7 @@ std::string Path() {
   return path != nullptr && *path != '\0' ? path : "/tmp/ao-test-servers/servers.env";
 }
 
-std::map<std::string, std::string> Load() {
+std::map<std::string, std::string> load() {
   const std::string path = Path();
   std::ifstream file(path);
   if (!file) Die("cannot read " + path);
@@ -28,13 +28,13 @@ std::map<std::string, std::string> Load() {
   while (std::getline(file, line)) {
     const size_t equals = line.find('=');
     if (line.empty() || line[0] == '#' || equals == std::string::npos) continue;
-    settings[line.substr(0, equals)] = UnquoteShellWord(std::string_view(line).substr(equals + 1));
+    settings[line.substr(0, equals)] = unquoteShellWord(std::string_view(line).substr(equals + 1));
   }
   return settings;
 }
 
 // The byte of a $'..' escape at word[i] (just after the backslash); advances i.
-char AnsiCEscape(std::string_view word, size_t& i) {
+char ansiCEscape(std::string_view word, size_t& i) {
   const char c = word[i++];
   switch (c) {
     case 'n':
@@ -77,7 +77,7 @@ char AnsiCEscape(std::string_view word, size_t& i) {
 
 }  // namespace
 
-std::string UnquoteShellWord(std::string_view word) {
+std::string unquoteShellWord(std::string_view word) {
   std::string out;
   size_t i = 0;
   while (i < word.size()) {
@@ -94,7 +94,7 @@ std::string UnquoteShellWord(std::string_view word) {
       while (i < word.size() && word[i] != '\'') {
         if (word[i] == '\\' && i + 1 < word.size()) {
           ++i;
-          out += AnsiCEscape(word, i);
+          out += ansiCEscape(word, i);
         } else {
           out += word[i++];
         }
@@ -118,13 +118,13 @@ std::string UnquoteShellWord(std::string_view word) {
   return out;
 }
 
-const std::map<std::string, std::string>& ServerSettings() {
-  static const std::map<std::string, std::string> settings = Load();
+const std::map<std::string, std::string>& serverSettings() {
+  static const std::map<std::string, std::string> settings = load();
   return settings;
 }
 
-const std::string& ServerSetting(std::string_view key) {
-  const auto& settings = ServerSettings();
+const std::string& serverSetting(std::string_view key) {
+  const auto& settings = serverSettings();
   const auto found = settings.find(std::string(key));
   if (found == settings.end()) Die("no " + std::string(key) + " in " + Path());
   return found->second;

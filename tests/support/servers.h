@@ -11,12 +11,12 @@
 namespace ao::test {
 
 // KEY=value lines of the file, values unquoted as the shell would.
-const std::map<std::string, std::string>& ServerSettings();
+const std::map<std::string, std::string>& serverSettings();
 
 // One setting; aborts with a message when it is missing.
-const std::string& ServerSetting(std::string_view key);
+const std::string& serverSetting(std::string_view key);
 
 // The shell word `word` (quotes, backslashes and $'..' as printf %q writes them) unquoted.
-std::string UnquoteShellWord(std::string_view word);
+std::string unquoteShellWord(std::string_view word);
 
 }  // namespace ao::test

@@ -54,7 +54,7 @@ struct Drained {
 
 // Pushes the codes from a producer thread through a small queue (so that both sides wait on
 // each other), closes it, and drains it into `sink` as the return kind.
-Drained Drain(const std::vector<std::string>& codes, TestSink& sink) {
+Drained drain(const std::vector<std::string>& codes, TestSink& sink) {
   BoundedQueue<DwdFAccountReturn> queue(7);
   std::thread producer([&] {
     for (const std::string& code : codes) {
@@ -76,13 +76,13 @@ Drained Drain(const std::vector<std::string>& codes, TestSink& sink) {
   return {tally.written[kReturnKind], tally.refused[kReturnKind]};
 }
 
-std::vector<std::string> Codes(int count, const std::function<std::string(int)>& code = {}) {
+std::vector<std::string> orderCodes(int count, const std::function<std::string(int)>& code = {}) {
   std::vector<std::string> codes;
   for (int i = 0; i < count; ++i) codes.push_back(code ? code(i) : "DD" + std::to_string(i));
   return codes;
 }
 
-std::vector<std::string> Without(std::vector<std::string> codes, std::string_view prefix) {
+std::vector<std::string> without(std::vector<std::string> codes, std::string_view prefix) {
   std::erase_if(codes, [&](const std::string& code) { return code.starts_with(prefix); });
   return codes;
 }
@@ -96,8 +96,8 @@ TEST(BatchDrainTest, WritesBatchesOfHundredInQueueOrderAndNoEmptyInsert) {
     SCOPED_TRACE(c.records);
     testing::LockedJsonLog log;
     TestSink sink;
-    const std::vector<std::string> codes = Codes(c.records);
-    const Drained drained = Drain(codes, sink);
+    const std::vector<std::string> codes = orderCodes(c.records);
+    const Drained drained = drain(codes, sink);
     EXPECT_EQ(sink.inserts, c.inserts);
     EXPECT_EQ(sink.stored, codes);
     EXPECT_EQ(drained.written, c.records);
@@ -111,14 +111,14 @@ TEST(BatchDrainTest, RefusedBatchIsRetriedThenSplitDownToTheRefusedRows) {
   TestSink sink;
   // 150 records: the first batch holds refused rows at its ends and in its middle; one record
   // is refused before sending and so never reaches a batch.
-  const std::vector<std::string> codes = Codes(150, [](int i) {
+  const std::vector<std::string> codes = orderCodes(150, [](int i) {
     if (i == 0 || i == 57 || i == 100) return "bad" + std::to_string(i);
     if (i == 10) return std::string("early10");
     return "DD" + std::to_string(i);
   });
-  const Drained drained = Drain(codes, sink);
+  const Drained drained = drain(codes, sink);
 
-  EXPECT_EQ(sink.stored, Without(Without(codes, "bad"), "early"));
+  EXPECT_EQ(sink.stored, without(without(codes, "bad"), "early"));
   EXPECT_EQ(drained.written, 146);
   EXPECT_EQ(drained.refused, 4);
   // Three tries of the refused first batch, then halves (never more than 2n-1 inserts more);
@@ -155,16 +155,16 @@ TEST(BatchDrainTest, UnreachableTargetIsRetriedButNeverSplitRowByRow) {
   } cases[] = {
       // A hiccup: the third try of the first batch goes through.
       {"transient",
-       Codes(150),
+       orderCodes(150),
        [](std::size_t call) { return call <= 2; },
        {100, 100, 100, 50},
        150},
       // Gone for good: three tries per batch, every row refused.
-      {"gone", Codes(150), always, {100, 100, 100, 50, 50, 50}, 0},
+      {"gone", orderCodes(150), always, {100, 100, 100, 50, 50, 50}, 0},
       // Gone in the middle of splitting a refused batch: the rows not yet stored are refused
       // after the retries of the part that found it gone.
       {"gone while splitting",
-       Codes(100, [](int i) { return (i == 99 ? "bad" : "DD") + std::to_string(i); }),
+       orderCodes(100, [](int i) { return (i == 99 ? "bad" : "DD") + std::to_string(i); }),
        [](std::size_t call) { return call >= 5; },
        {100, 100, 100, 50, 50, 50, 50},
        50},
@@ -174,7 +174,7 @@ TEST(BatchDrainTest, UnreachableTargetIsRetriedButNeverSplitRowByRow) {
     testing::LockedJsonLog log;
     TestSink sink;
     sink.unreachable = c.unreachable;
-    const Drained drained = Drain(c.codes, sink);
+    const Drained drained = drain(c.codes, sink);
     EXPECT_EQ(sink.inserts, c.inserts);
     EXPECT_EQ(drained.written, c.written);
     EXPECT_EQ(drained.refused, static_cast<int64_t>(c.codes.size()) - c.written);

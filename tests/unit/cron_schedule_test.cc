@@ -15,7 +15,7 @@ namespace {
 using std::chrono::sys_seconds;
 
 // "2024-03-10 01:00:00-0500": a wall-clock time with its offset, or "never".
-sys_seconds At(const std::string& text) {
+sys_seconds at(const std::string& text) {
   if (text == "never") return CronSchedule::kNever;
   int y, mo, d, h, mi, s, offset;
   EXPECT_EQ(std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d%d", &y, &mo, &d, &h, &mi, &s, &offset), 7)
@@ -26,7 +26,7 @@ sys_seconds At(const std::string& text) {
   return local - std::chrono::minutes{offset_minutes};
 }
 
-std::string Show(sys_seconds at) {
+std::string show(sys_seconds at) {
   return at == CronSchedule::kNever ? "never" : date::format("%F %T UTC", at);
 }
 
@@ -44,12 +44,12 @@ class CronNextTest : public testing::TestWithParam<NextCase> {};
 
 TEST_P(CronNextTest, GivesTheRunsAfterAnInstant) {
   const NextCase& c = GetParam();
-  auto schedule = CronSchedule::parse(c.spec, date::locate_zone(c.zone), At(c.every_start));
+  auto schedule = CronSchedule::parse(c.spec, date::locate_zone(c.zone), at(c.every_start));
   ASSERT_TRUE(schedule.ok()) << schedule.error();
-  sys_seconds after = At(c.from);
+  sys_seconds after = at(c.from);
   for (const std::string& run : c.runs) {
     const sys_seconds next = schedule->next(after);
-    ASSERT_EQ(Show(next), Show(At(run))) << c.spec << " after " << Show(after);
+    ASSERT_EQ(show(next), show(at(run))) << c.spec << " after " << show(after);
     after = next;
   }
 }

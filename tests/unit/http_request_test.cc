@@ -125,7 +125,7 @@ TEST(WebhookBody, IsTheFixedSevenLineLayout) {
 
 TEST(HTTPRequest, Status200ReturnsTheReplyBodyAndSendsCanonicalHeaders) {
   HttpServer server;
-  server.setReply(Reply::Complete(200, "{\"errcode\":0}"));
+  server.setReply(Reply::complete(200, "{\"errcode\":0}"));
   auto reply = HTTPRequest("POST", server.url("/send?key=abc"),
                            {{"content-type", "application/json"}, {"x-api-KEY", "v1"}}, "payload");
   ASSERT_TRUE(reply.ok()) << reply.error();
@@ -174,7 +174,7 @@ TEST(HTTPRequest, IgnoresTheProxyOfTheEnvironment) {
 TEST(HTTPRequest, EveryStatusButExactly200IsAnError) {
   HttpServer server;
   for (int status : {204, 201, 500}) {
-    server.setReply(Reply::Complete(status, status == 204 ? "" : "reply"));
+    server.setReply(Reply::complete(status, status == 204 ? "" : "reply"));
     auto reply = HTTPRequest("POST", server.url(), {}, "x");
     ASSERT_FALSE(reply.ok()) << status;
     EXPECT_EQ(reply.error(), "request failed with status: " + std::to_string(status));
@@ -196,11 +196,11 @@ TEST(HTTPRequest, FailuresNameTheirStageAndHideTheUrlSecrets) {
     std::string wantPrefix;
   };
   const Case cases[] = {
-      {"never answers", atServer, Reply::Never(), "failed to send request: "},
+      {"never answers", atServer, Reply::never(), "failed to send request: "},
       {"refused", local + std::to_string(refusing.port()) + query, {}, "failed to send request: "},
-      {"stalls in body", atServer, Reply::StallInBody("par"), "failed to read response body: "},
-      {"closes in body", atServer, Reply::CloseInBody("par"), "failed to read response body: "},
-      {"status 500", atServer, Reply::Complete(500), "request failed with status: 500"},
+      {"stalls in body", atServer, Reply::stallInBody("par"), "failed to read response body: "},
+      {"closes in body", atServer, Reply::closeInBody("par"), "failed to read response body: "},
+      {"status 500", atServer, Reply::complete(500), "request failed with status: 500"},
       {"malformed url", "http://" + secrets + "[::1" + query, {}, "failed to create request: "},
       {"blank in host", "http://" + secrets + "a b" + query, {}, "failed to create request: "},
       {"other scheme", "ftp://" + secrets + "127.0.0.1" + query, {}, "failed to create request: "},
@@ -282,9 +282,9 @@ TEST(Announce, WithoutUrlSendsAndLogsNothing) {
 TEST(Announce, LogsAFailureWithTheErrorAndTheBodyAndNeverTheKey) {
   HttpServer server;
   LogCapture log;
-  server.setReply(Reply::Complete(500));
+  server.setReply(Reply::complete(500));
   announce(server.url("/send?key=SECRETKEY"), kCkEndContent);
-  server.setReply(Reply::Never());
+  server.setReply(Reply::never());
   announce(server.url("/send?key=SECRETKEY"), kCkEndContent, kShortTimeout);
 
   auto lines = log.lines();

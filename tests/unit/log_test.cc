@@ -25,10 +25,10 @@ namespace common_utils::log {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::Gunzip;
-using testing::ListDir;
-using testing::ReadFile;
-using testing::SplitLines;
+using testing::gunzip;
+using testing::listDir;
+using testing::readFile;
+using testing::splitLines;
 using testing::TempDir;
 
 // Sets the process's zone for one test and puts the old one back.
@@ -256,14 +256,14 @@ TEST(LogTest, DashWritesToStandardOutputWhateverTheSizeLimit) {
 
 TEST(LogTest, UnwritableLogIsReportedOnStandardErrorAndTheProgramGoesOn) {
   TempDir dir;
-  testing::WriteFile(dir / "blocker", "a regular file");
+  testing::writeFile(dir / "blocker", "a regular file");
   ASSERT_TRUE(InitLog({Path(dir / "blocker/logs/app.log")}).ok());
 
   ::testing::internal::CaptureStderr();
   Info("first");
   Info("second");
   const std::string errors = ::testing::internal::GetCapturedStderr();
-  const std::vector<std::string> lines = SplitLines(errors);
+  const std::vector<std::string> lines = splitLines(errors);
   ASSERT_EQ(lines.size(), 2u) << errors;
   for (const std::string& line : lines) {
     EXPECT_NE(line.find("log write error: mkdir"), std::string::npos) << line;
@@ -281,17 +281,17 @@ TEST(LogTest, RotatesAtMaxSizeCompressesAndDeletesNothing) {
   Sync();
 
   const std::regex backup_name(R"(app-\d{4}-\d\d-\d\dT\d\d-\d\d-\d\d\.\d{3}\.log\.gz)");
-  const std::vector<std::string> names = ListDir(dir.path());
+  const std::vector<std::string> names = listDir(dir.path());
   ASSERT_EQ(names.size(), 3u);
   EXPECT_EQ(names.back(), "app.log");
 
   std::vector<std::string> contents;
   for (const std::string& name : names) {
     if (name == "app.log") {
-      contents.push_back(ReadFile(dir / name));
+      contents.push_back(readFile(dir / name));
     } else {
       EXPECT_TRUE(std::regex_match(name, backup_name)) << name;
-      contents.push_back(Gunzip(dir / name));
+      contents.push_back(gunzip(dir / name));
     }
   }
   std::vector<std::string> all;
@@ -300,7 +300,7 @@ TEST(LogTest, RotatesAtMaxSizeCompressesAndDeletesNothing) {
     if (k + 1 < contents.size()) {  // rotated only because the next line would not fit
       EXPECT_GT(contents[k].size() + contents[k + 1].find('\n') + 1, 1024u * 1024u) << names[k];
     }
-    for (const std::string& line : SplitLines(contents[k])) all.push_back(line);
+    for (const std::string& line : splitLines(contents[k])) all.push_back(line);
   }
   ASSERT_EQ(all.size(), static_cast<size_t>(kLines));
   for (int i = 0; i < kLines; ++i) {
@@ -313,7 +313,7 @@ TEST(LogTest, RotatesAtMaxSizeCompressesAndDeletesNothing) {
 }
 
 // The Info call of the concurrency test; gives its own line number.
-int LogConcurrent(int thread, int seq, const std::string& pad) {
+int logConcurrent(int thread, int seq, const std::string& pad) {
   Info("concurrent", Int("thread", thread), Int("seq", seq), String("pad", pad));
   return __LINE__ - 1;
 }
@@ -328,20 +328,20 @@ TEST(LogTest, ConcurrentLinesNeverMix) {
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([t, &pad, &call_line] {
-      for (int i = 0; i < kLines; ++i) call_line = LogConcurrent(t, i, pad);
+      for (int i = 0; i < kLines; ++i) call_line = logConcurrent(t, i, pad);
     });
   }
   for (std::thread& thread : threads) thread.join();
   ASSERT_TRUE(InitLog({}).ok());
 
   // Backups sort by rotation time, the current file is the newest.
-  std::vector<std::string> names = ListDir(dir.path());
+  std::vector<std::string> names = listDir(dir.path());
   ASSERT_GE(names.size(), 2u);  // about 1.6 MB: a rotation under way
   ASSERT_EQ(names.back(), "app.log");
   std::map<int, int> next_seq;
   size_t count = 0;
   for (const std::string& name : names) {
-    for (const std::string& line : SplitLines(ReadFile(dir / name))) {
+    for (const std::string& line : splitLines(readFile(dir / name))) {
       // {"level":"info","time":"...","line":"unit/log_test.cc:NN","msg":"concurrent",...}
       const size_t rest = line.find("\",\"line\":");
       ASSERT_EQ(line.substr(0, 24), R"({"level":"info","time":")") << line;

@@ -42,7 +42,7 @@ class ScopedTimeZone {
   bool hadOld_ = false;
 };
 
-Instant At(int y, int mo, int d, int h, int mi, int s, int us = 0) {
+Instant at(int y, int mo, int d, int h, int mi, int s, int us = 0) {
   return Instant(sys_days(year(y) / mo / d)) + hours(h) + minutes(mi) + seconds(s) +
          microseconds(us);
 }
@@ -93,7 +93,7 @@ TEST(RenderStatement, FillsValuesQuotedAndOnOneLine) {
   Result<BoundStatement> bound =
       bindParams("SELECT 1\nFROM t WHERE a = ? AND b IN ? AND c < ? AND d = ? AND e = ?",
                  {"it's a \\ \n\t\0x\xff 订单"s, ParamList{int64_t{-5}, nullptr},
-                  At(2024, 4, 30, 18, 0, 0), At(2024, 4, 30, 18, 0, 0, 120000), zeroDateInstant()});
+                  at(2024, 4, 30, 18, 0, 0), at(2024, 4, 30, 18, 0, 0, 120000), zeroDateInstant()});
   ASSERT_TRUE(bound.ok()) << bound.error();
   EXPECT_EQ(renderStatement(*bound),
             "SELECT 1 FROM t WHERE a = 'it\\'s a \\\\ \\n\\t\\0x\\xFF 订单' AND b IN (-5,NULL) AND "
@@ -118,21 +118,21 @@ TEST(WallClock, FollowsTheLocalZone) {
   {
     ScopedTimeZone zone("Asia/Shanghai");
     const WallClock wall{2024, 5, 1, 2, 0, 0, 123456};
-    EXPECT_EQ(instantFromLocalWallClock(wall), At(2024, 4, 30, 18, 0, 0, 123456));
-    const WallClock back = localWallClockOf(At(2024, 4, 30, 18, 0, 0, 123456));
+    EXPECT_EQ(instantFromLocalWallClock(wall), at(2024, 4, 30, 18, 0, 0, 123456));
+    const WallClock back = localWallClockOf(at(2024, 4, 30, 18, 0, 0, 123456));
     EXPECT_EQ(formatWallClock(back), "2024-05-01 02:00:00.123456");
   }
   {
     // Summer and winter offsets of a zone with daylight saving time.
     ScopedTimeZone zone("America/New_York");
-    EXPECT_EQ(instantFromLocalWallClock({2024, 7, 1, 12, 0, 0, 0}), At(2024, 7, 1, 16, 0, 0));
-    EXPECT_EQ(instantFromLocalWallClock({2024, 1, 1, 12, 0, 0, 0}), At(2024, 1, 1, 17, 0, 0));
+    EXPECT_EQ(instantFromLocalWallClock({2024, 7, 1, 12, 0, 0, 0}), at(2024, 7, 1, 16, 0, 0));
+    EXPECT_EQ(instantFromLocalWallClock({2024, 1, 1, 12, 0, 0, 0}), at(2024, 1, 1, 17, 0, 0));
   }
 }
 
 TEST(WallClock, ZeroDatesReadAsYearOne) {
   ScopedTimeZone zone("Asia/Shanghai");
-  EXPECT_EQ(zeroDateInstant(), At(1, 1, 1, 0, 0, 0));
+  EXPECT_EQ(zeroDateInstant(), at(1, 1, 1, 0, 0, 0));
   EXPECT_EQ(instantFromLocalWallClock({0, 0, 0, 0, 0, 0, 0}), zeroDateInstant());
   EXPECT_EQ(instantFromLocalWallClock({2024, 0, 0, 10, 0, 0, 0}), zeroDateInstant());
   EXPECT_EQ(instantFromLocalWallClock({2024, 5, 0, 0, 0, 0, 0}), zeroDateInstant());

@@ -15,19 +15,19 @@ namespace common_utils::log {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::Gunzip;
-using testing::ListDir;
-using testing::ReadFile;
+using testing::gunzip;
+using testing::listDir;
+using testing::readFile;
 using testing::TempDir;
-using testing::WriteFile;
+using testing::writeFile;
 
 // 2024-05-01T02:00:00.123 UTC: every rotation of these tests happens "at once".
-std::chrono::system_clock::time_point FixedNow() {
+std::chrono::system_clock::time_point fixedNow() {
   return std::chrono::sys_days{std::chrono::year{2024} / 5 / 1} + 2h + 123ms;
 }
 
-RotatingFileOptions Options(const std::string& path, int64_t max_bytes, bool compress = false) {
-  return {.path = path, .max_bytes = max_bytes, .compress = compress, .now = FixedNow};
+RotatingFileOptions options(const std::string& path, int64_t max_bytes, bool compress = false) {
+  return {.path = path, .max_bytes = max_bytes, .compress = compress, .now = fixedNow};
 }
 
 unsigned Mode(const std::string& path) {
@@ -50,11 +50,11 @@ class RotatingFileTest : public ::testing::Test {
 
 TEST_F(RotatingFileTest, CreatesDirectoriesAndFileOnFirstLineOnly) {
   const std::string path = dir_ / "a/b/app.log";
-  RotatingFile file(Options(path, 100));
+  RotatingFile file(options(path, 100));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "a"));
 
   ASSERT_TRUE(file.WriteLine("one\n").ok());
-  EXPECT_EQ(ReadFile(path), "one\n");
+  EXPECT_EQ(readFile(path), "one\n");
   EXPECT_EQ(Mode(dir_ / "a"), 0744u);
   EXPECT_EQ(Mode(dir_ / "a/b"), 0744u);
   EXPECT_EQ(Mode(path), 0644u);
@@ -62,33 +62,33 @@ TEST_F(RotatingFileTest, CreatesDirectoriesAndFileOnFirstLineOnly) {
 
 TEST_F(RotatingFileTest, AppendsToAnExistingFile) {
   const std::string path = dir_ / "app.log";
-  WriteFile(path, "old\n");
-  RotatingFile file(Options(path, 100));
+  writeFile(path, "old\n");
+  RotatingFile file(options(path, 100));
   ASSERT_TRUE(file.WriteLine("new\n").ok());
-  EXPECT_EQ(ReadFile(path), "old\nnew\n");
+  EXPECT_EQ(readFile(path), "old\nnew\n");
 }
 
 TEST_F(RotatingFileTest, RotatesOnlyBeforeAWriteThatWouldPassTheLimit) {
   const std::string path = dir_ / "app.log";
-  RotatingFile file(Options(path, 10));
+  RotatingFile file(options(path, 10));
   ASSERT_TRUE(file.WriteLine("12345\n").ok());
   ASSERT_TRUE(file.WriteLine("abc\n").ok());  // exactly 10 bytes: still one file
-  EXPECT_EQ(ListDir(dir_.path()), std::vector<std::string>{"app.log"});
+  EXPECT_EQ(listDir(dir_.path()), std::vector<std::string>{"app.log"});
 
   ASSERT_TRUE(file.WriteLine("x\n").ok());
-  EXPECT_EQ(ListDir(dir_.path()),
+  EXPECT_EQ(listDir(dir_.path()),
             (std::vector<std::string>{"app-2024-05-01T02-00-00.123.log", "app.log"}));
-  EXPECT_EQ(ReadFile(dir_ / "app-2024-05-01T02-00-00.123.log"), "12345\nabc\n");
-  EXPECT_EQ(ReadFile(path), "x\n");
+  EXPECT_EQ(readFile(dir_ / "app-2024-05-01T02-00-00.123.log"), "12345\nabc\n");
+  EXPECT_EQ(readFile(path), "x\n");
 }
 
 TEST_F(RotatingFileTest, RotatesAnExistingFileThatTheFirstLineWouldTakePastTheLimit) {
   const std::string path = dir_ / "app.log";
-  WriteFile(path, "1234567\n");
-  RotatingFile file(Options(path, 10));
+  writeFile(path, "1234567\n");
+  RotatingFile file(options(path, 10));
   ASSERT_TRUE(file.WriteLine("abc\n").ok());
-  EXPECT_EQ(ReadFile(dir_ / "app-2024-05-01T02-00-00.123.log"), "1234567\n");
-  EXPECT_EQ(ReadFile(path), "abc\n");
+  EXPECT_EQ(readFile(dir_ / "app-2024-05-01T02-00-00.123.log"), "1234567\n");
+  EXPECT_EQ(readFile(path), "abc\n");
 }
 
 TEST_F(RotatingFileTest, BackupNamesKeepTheExtensionOfTheBaseNameOnly) {
@@ -103,44 +103,44 @@ TEST_F(RotatingFileTest, BackupNamesKeepTheExtensionOfTheBaseNameOnly) {
            {"dir.d/app.tar.txt", "dir.d/app.tar-2024-05-01T02-00-00.123.txt"},
        }) {
     SCOPED_TRACE(c.path);
-    RotatingFile file(Options(dir_ / c.path, 4));
+    RotatingFile file(options(dir_ / c.path, 4));
     ASSERT_TRUE(file.WriteLine("aaa\n").ok());
     ASSERT_TRUE(file.WriteLine("bbb\n").ok());
-    EXPECT_EQ(ReadFile(dir_ / c.backup), "aaa\n");
+    EXPECT_EQ(readFile(dir_ / c.backup), "aaa\n");
   }
 }
 
 TEST_F(RotatingFileTest, RotationsInOneMillisecondNeverOverwriteABackup) {
   const std::string path = dir_ / "app.log";
   // A compressed backup of an earlier run holds the first name already.
-  WriteFile(dir_ / "app-2024-05-01T02-00-00.123.log.gz", "earlier");
-  RotatingFile file(Options(path, 4));
+  writeFile(dir_ / "app-2024-05-01T02-00-00.123.log.gz", "earlier");
+  RotatingFile file(options(path, 4));
   for (const char* line : {"aaa\n", "bbb\n", "ccc\n"}) ASSERT_TRUE(file.WriteLine(line).ok());
 
-  EXPECT_EQ(ReadFile(dir_ / "app-2024-05-01T02-00-00.123.log.gz"), "earlier");
-  EXPECT_EQ(ReadFile(dir_ / "app-2024-05-01T02-00-00.124.log"), "aaa\n");
-  EXPECT_EQ(ReadFile(dir_ / "app-2024-05-01T02-00-00.125.log"), "bbb\n");
-  EXPECT_EQ(ReadFile(path), "ccc\n");
+  EXPECT_EQ(readFile(dir_ / "app-2024-05-01T02-00-00.123.log.gz"), "earlier");
+  EXPECT_EQ(readFile(dir_ / "app-2024-05-01T02-00-00.124.log"), "aaa\n");
+  EXPECT_EQ(readFile(dir_ / "app-2024-05-01T02-00-00.125.log"), "bbb\n");
+  EXPECT_EQ(readFile(path), "ccc\n");
 }
 
 TEST_F(RotatingFileTest, RefusesALineLongerThanTheLimitAndGoesOn) {
   const std::string path = dir_ / "app.log";
-  RotatingFile file(Options(path, 10));
+  RotatingFile file(options(path, 10));
   ASSERT_TRUE(file.WriteLine("12345\n").ok());
 
   const ao::Status status = file.WriteLine("0123456789\n");
   EXPECT_FALSE(status.ok());
   EXPECT_NE(status.error().find("exceeds maximum file size 10"), std::string::npos);
-  EXPECT_EQ(ListDir(dir_.path()), std::vector<std::string>{"app.log"});
+  EXPECT_EQ(listDir(dir_.path()), std::vector<std::string>{"app.log"});
 
   ASSERT_TRUE(file.WriteLine("abc\n").ok());
-  EXPECT_EQ(ReadFile(path), "12345\nabc\n");
+  EXPECT_EQ(readFile(path), "12345\nabc\n");
 }
 
 TEST_F(RotatingFileTest, ReportsADirectoryThatCannotBeCreatedAndRecoversOnceItCan) {
-  WriteFile(dir_ / "blocker", "a regular file");
+  writeFile(dir_ / "blocker", "a regular file");
   const std::string path = dir_ / "blocker/logs/app.log";
-  RotatingFile file(Options(path, 100));
+  RotatingFile file(options(path, 100));
 
   const ao::Status status = file.WriteLine("lost\n");
   EXPECT_FALSE(status.ok());
@@ -148,39 +148,39 @@ TEST_F(RotatingFileTest, ReportsADirectoryThatCannotBeCreatedAndRecoversOnceItCa
 
   std::filesystem::remove(dir_ / "blocker");
   ASSERT_TRUE(file.WriteLine("kept\n").ok());
-  EXPECT_EQ(ReadFile(path), "kept\n");
+  EXPECT_EQ(readFile(path), "kept\n");
 }
 
 TEST_F(RotatingFileTest, CompressesEveryRotatedFileAndKeepsThemAll) {
   const std::string path = dir_ / "app.log";
-  RotatingFile file(Options(path, 4, /*compress=*/true));
+  RotatingFile file(options(path, 4, /*compress=*/true));
   for (const char* line : {"aaa\n", "bbb\n", "ccc\n"}) ASSERT_TRUE(file.WriteLine(line).ok());
   file.Sync();
 
-  EXPECT_EQ(ListDir(dir_.path()),
+  EXPECT_EQ(listDir(dir_.path()),
             (std::vector<std::string>{"app-2024-05-01T02-00-00.123.log.gz",
                                       "app-2024-05-01T02-00-00.124.log.gz", "app.log"}));
-  EXPECT_EQ(Gunzip(dir_ / "app-2024-05-01T02-00-00.123.log.gz"), "aaa\n");
-  EXPECT_EQ(Gunzip(dir_ / "app-2024-05-01T02-00-00.124.log.gz"), "bbb\n");
+  EXPECT_EQ(gunzip(dir_ / "app-2024-05-01T02-00-00.123.log.gz"), "aaa\n");
+  EXPECT_EQ(gunzip(dir_ / "app-2024-05-01T02-00-00.124.log.gz"), "bbb\n");
   EXPECT_EQ(Mode(dir_ / "app-2024-05-01T02-00-00.123.log.gz"), 0644u);
-  EXPECT_EQ(ReadFile(path), "ccc\n");
+  EXPECT_EQ(readFile(path), "ccc\n");
 }
 
 TEST_F(RotatingFileTest, CompressFileFailsCleanlyAndNeverOverwrites) {
   // The rotated file vanished before its turn.
   EXPECT_FALSE(CompressFile(dir_ / "gone.log").ok());
-  EXPECT_TRUE(ListDir(dir_.path()).empty());
+  EXPECT_TRUE(listDir(dir_.path()).empty());
 
   // A .gz of the same name exists already: both files stay as they are.
-  WriteFile(dir_ / "app.log", "plain\n");
-  WriteFile(dir_ / "app.log.gz", "other");
+  writeFile(dir_ / "app.log", "plain\n");
+  writeFile(dir_ / "app.log.gz", "other");
   EXPECT_FALSE(CompressFile(dir_ / "app.log").ok());
-  EXPECT_EQ(ReadFile(dir_ / "app.log"), "plain\n");
-  EXPECT_EQ(ReadFile(dir_ / "app.log.gz"), "other");
+  EXPECT_EQ(readFile(dir_ / "app.log"), "plain\n");
+  EXPECT_EQ(readFile(dir_ / "app.log.gz"), "other");
 }
 
 TEST_F(RotatingFileTest, CompressorReportsAVanishedFileAndGoesOn) {
-  WriteFile(dir_ / "b.log", "b\n");
+  writeFile(dir_ / "b.log", "b\n");
   ::testing::internal::CaptureStderr();
   {
     Compressor compressor;
@@ -190,8 +190,8 @@ TEST_F(RotatingFileTest, CompressorReportsAVanishedFileAndGoesOn) {
   }
   const std::string errors = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(errors.find("a.log"), std::string::npos) << errors;
-  EXPECT_EQ(ListDir(dir_.path()), std::vector<std::string>{"b.log.gz"});
-  EXPECT_EQ(Gunzip(dir_ / "b.log.gz"), "b\n");
+  EXPECT_EQ(listDir(dir_.path()), std::vector<std::string>{"b.log.gz"});
+  EXPECT_EQ(gunzip(dir_ / "b.log.gz"), "b\n");
 }
 
 }  // namespace

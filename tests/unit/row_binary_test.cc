@@ -167,7 +167,7 @@ TEST(RowBinaryRecordTest, RowWithATimeOutOfRangeIsRefusedWhole) {
 // The writers' own rows: every field type of the four ClickHouse twins has an encoding, and the
 // columns an insert names are exactly those its rows carry.
 template <class Detail>
-void ExpectTwinEncodes() {
+void expectTwinEncodes() {
   using Twin = typename DetailKind<Detail>::Twin;
   const auto keep = [](std::string_view column) { return !insertOmits<Detail>(column); };
   const std::vector<std::string> names = recordColumnNames<Twin>(keep);
@@ -182,10 +182,10 @@ void ExpectTwinEncodes() {
 }
 
 TEST(RowBinaryRecordTest, DetailTwinsEncode) {
-  ExpectTwinEncodes<DwdFAccountOrder>();
-  ExpectTwinEncodes<DwdFAccountOrderChange>();
-  ExpectTwinEncodes<DwdFAccountReturn>();
-  ExpectTwinEncodes<DwdFAccountReturnChange>();
+  expectTwinEncodes<DwdFAccountOrder>();
+  expectTwinEncodes<DwdFAccountOrderChange>();
+  expectTwinEncodes<DwdFAccountReturn>();
+  expectTwinEncodes<DwdFAccountReturnChange>();
 }
 
 }  // namespace

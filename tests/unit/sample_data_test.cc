@@ -19,7 +19,7 @@ namespace {
 
 // Every column of every row, as text.
 template <class Record>
-void DumpTable(std::ostringstream& out, const std::vector<Record>& records) {
+void dumpTable(std::ostringstream& out, const std::vector<Record>& records) {
   for (const Record& record : records) {
     forEachColumn(record, [&](std::string_view name, const auto& field) {
       using T = std::decay_t<decltype(field)>;
@@ -35,17 +35,17 @@ void DumpTable(std::ostringstream& out, const std::vector<Record>& records) {
   }
 }
 
-std::string Dump(const SampleRows& rows) {
+std::string dump(const SampleRows& rows) {
   std::ostringstream out;
-  DumpTable(out, rows.orders);
-  DumpTable(out, rows.saleRecords);
-  DumpTable(out, rows.returns);
-  DumpTable(out, rows.refunds);
-  DumpTable(out, rows.contracts);
-  DumpTable(out, rows.weixinPays);
-  DumpTable(out, rows.aliPays);
-  DumpTable(out, rows.users);
-  DumpTable(out, rows.idMappings);
+  dumpTable(out, rows.orders);
+  dumpTable(out, rows.saleRecords);
+  dumpTable(out, rows.returns);
+  dumpTable(out, rows.refunds);
+  dumpTable(out, rows.contracts);
+  dumpTable(out, rows.weixinPays);
+  dumpTable(out, rows.aliPays);
+  dumpTable(out, rows.users);
+  dumpTable(out, rows.idMappings);
   return out.str();
 }
 
@@ -72,14 +72,14 @@ SampleRows make(uint64_t seed, const std::vector<int64_t>& chunks) {
 }
 
 TEST(SampleData, SameSeedGivesTheSameRowsWhateverTheChunks) {
-  const std::string whole = Dump(make(42, {300}));
-  EXPECT_EQ(Dump(make(42, {1, 98, 1, 200})), whole);
-  EXPECT_EQ(Dump(make(42, {300})), whole);
-  EXPECT_NE(Dump(make(43, {300})), whole);
+  const std::string whole = dump(make(42, {300}));
+  EXPECT_EQ(dump(make(42, {1, 98, 1, 200})), whole);
+  EXPECT_EQ(dump(make(42, {300})), whole);
+  EXPECT_NE(dump(make(43, {300})), whole);
 }
 
 template <class Record>
-void ExpectUniqueIds(const std::vector<Record>& records, const char* table) {
+void expectUniqueIds(const std::vector<Record>& records, const char* table) {
   std::set<int64_t> ids;
   for (const Record& record : records) {
     EXPECT_GT(record.ID, 0) << table;
@@ -90,15 +90,15 @@ void ExpectUniqueIds(const std::vector<Record>& records, const char* table) {
 TEST(SampleData, RelatedRowsBelongToTheirOrders) {
   const SampleRows rows = make(7, {1500, 500});
   ASSERT_EQ(rows.orders.size(), 2000u);
-  ExpectUniqueIds(rows.orders, "dataexport_order");
-  ExpectUniqueIds(rows.saleRecords, "order_sale_record");
-  ExpectUniqueIds(rows.returns, "return_money_record");
-  ExpectUniqueIds(rows.refunds, "refund_record");
-  ExpectUniqueIds(rows.contracts, "contract");
-  ExpectUniqueIds(rows.weixinPays, "weixin_pay");
-  ExpectUniqueIds(rows.aliPays, "ali_pay");
-  ExpectUniqueIds(rows.users, "dwd_f_userbase_baseinfo");
-  ExpectUniqueIds(rows.idMappings, "dwd_f_userbase_id_mapping");
+  expectUniqueIds(rows.orders, "dataexport_order");
+  expectUniqueIds(rows.saleRecords, "order_sale_record");
+  expectUniqueIds(rows.returns, "return_money_record");
+  expectUniqueIds(rows.refunds, "refund_record");
+  expectUniqueIds(rows.contracts, "contract");
+  expectUniqueIds(rows.weixinPays, "weixin_pay");
+  expectUniqueIds(rows.aliPays, "ali_pay");
+  expectUniqueIds(rows.users, "dwd_f_userbase_baseinfo");
+  expectUniqueIds(rows.idMappings, "dwd_f_userbase_id_mapping");
 
   const Instant from = sampleDate(2023, 1, 1);
   const Instant until = sampleDate(2026, 1, 1);

@@ -151,13 +151,13 @@ class RunLog {
   int started_ = 0, going_ = 0, max_going_ = 0, ended_ = 0, released_ = 0;
 };
 
-const date::time_zone* Shanghai() { return date::locate_zone("Asia/Shanghai"); }
+const date::time_zone* shanghai() { return date::locate_zone("Asia/Shanghai"); }
 
 // 2024-05-01 10:00:00 in Beijing.
 const TimePoint kT0 = date::sys_days{date::year{2024} / 5 / 1} + 2h;
 
 TEST(SchedulerTest, GivesEntryIdsAndRejectsBadSchedules) {
-  Scheduler scheduler(Shanghai(), std::make_shared<ManualClock>(kT0));
+  Scheduler scheduler(shanghai(), std::make_shared<ManualClock>(kT0));
   auto bad = scheduler.addFunc("0 2 * * *", [] {});
   ASSERT_FALSE(bad.ok());
   EXPECT_NE(bad.error().find("found 5"), std::string::npos) << bad.error();
@@ -173,7 +173,7 @@ TEST(SchedulerTest, RunsAtTheTicksOfTheScheduleZone) {
   std::vector<TimePoint> runs;
   std::mutex mutex;
   std::condition_variable cv;
-  Scheduler scheduler(Shanghai(), clock);
+  Scheduler scheduler(shanghai(), clock);
   // 02:00 in Beijing is 18:00 UTC.
   ASSERT_TRUE(scheduler.addFunc("0 0 2 * * *", [&] {
     std::lock_guard lock(mutex);
@@ -195,7 +195,7 @@ TEST(SchedulerTest, RunsAtTheTicksOfTheScheduleZone) {
 
 TEST(SchedulerTest, EveryCountsFromStart) {
   auto clock = std::make_shared<ManualClock>(kT0 + 400ms);
-  Scheduler scheduler(Shanghai(), clock);
+  Scheduler scheduler(shanghai(), clock);
   RunLog runs;
   ASSERT_TRUE(scheduler.addFunc("@every 2s", [&] {
     runs.started();
@@ -215,7 +215,7 @@ TEST(SchedulerTest, SkipsTicksWhileTheRunIsGoing) {
   CapturedLog log;
   auto clock = std::make_shared<ManualClock>(kT0);
   RunLog runs;
-  Scheduler scheduler(Shanghai(), clock);
+  Scheduler scheduler(shanghai(), clock);
   ASSERT_TRUE(scheduler.addFunc("* * * * * *", [&](RunTicket ticket) {
     runs.started();
     runs.waitForRelease();
@@ -253,7 +253,7 @@ TEST(SchedulerTest, ARunLastsUntilItsTicketEndsNotUntilTheJobReturns) {
   auto clock = std::make_shared<ManualClock>(kT0);
   RunLog runs;
   std::optional<std::jthread> writer;  // joins even when an assertion fails
-  Scheduler scheduler(Shanghai(), clock);
+  Scheduler scheduler(shanghai(), clock);
   ASSERT_TRUE(scheduler.addFunc("* * * * * *", [&](RunTicket ticket) {
     runs.started();
     if (runs.startedCount() == 1) {
@@ -288,7 +288,7 @@ TEST(SchedulerTest, AJobThatThrowsIsLoggedAndEndsItsRun) {
   CapturedLog log;
   auto clock = std::make_shared<ManualClock>(kT0);
   RunLog runs;
-  Scheduler scheduler(Shanghai(), clock);
+  Scheduler scheduler(shanghai(), clock);
   ASSERT_TRUE(scheduler.addFunc("* * * * * *", [&] {
     runs.started();
     runs.ended();
@@ -308,7 +308,7 @@ TEST(SchedulerTest, AJobThatThrowsIsLoggedAndEndsItsRun) {
 }
 
 TEST(SchedulerTest, RunReturnsAfterStop) {
-  Scheduler scheduler(Shanghai(), std::make_shared<ManualClock>(kT0));
+  Scheduler scheduler(shanghai(), std::make_shared<ManualClock>(kT0));
   ASSERT_TRUE(scheduler.addFunc("0 0 0 30 2 *", [] {}));  // never runs
   std::thread stopper([&] {
     std::this_thread::sleep_for(10ms);
@@ -322,7 +322,7 @@ TEST(SchedulerTest, RunReturnsAfterStop) {
 TEST(SchedulerTest, RealClockSkipsTicksWhileARunIsGoing) {
   CapturedLog log;
   RunLog runs;
-  Scheduler scheduler(Shanghai());
+  Scheduler scheduler(shanghai());
   ASSERT_TRUE(scheduler.addFunc("* * * * * *", [&] {
     runs.started();
     if (runs.startedCount() == 1) log.wait("skip", 1);
