@@ -24,8 +24,8 @@ namespace log = common_utils::log;
 
 namespace {
 
-using Truncation = int (*)(const RunContext& run);
-using Writer = void (*)(RunContext& run);
+using Truncation = std::function<void(RunContext& run)>;
+using Writer = std::function<void(RunContext& run)>;
 
 // "YYYY-MM-DD hh:mm:ss" of `now`, in the process's local zone.
 std::string localTimeText(std::chrono::system_clock::time_point now) {
@@ -38,9 +38,9 @@ std::string localTimeText(std::chrono::system_clock::time_point now) {
 }
 
 // The run's steps before its tasks: the run with its cut-off time and new queues, the start
-// message, emptying the targets (`truncate`: none when null) and the log line of the cut-off.
+// message, emptying the targets (`truncate`: none when empty) and the log line of the cut-off.
 std::shared_ptr<RunContext> prepareRun(RunTicket ticket, std::string_view startContent,
-                                       Truncation truncate) {
+                                       const Truncation& truncate) {
   auto run = std::make_shared<RunContext>(
       RunSettings{
           // Not std::time(): it reads a coarse clock that can lag the tick that started the run.
@@ -51,7 +51,7 @@ std::shared_ptr<RunContext> prepareRun(RunTicket ticket, std::string_view startC
       },
       std::move(ticket));
   announce(run->webhookUrl, startContent);
-  if (truncate != nullptr) run->tally.failedTruncations = truncate(*run);
+  if (truncate) truncate(*run);
   log::Info("配置取值时间范围为空", log::String("默认取值截止时间为：", run->endTime));
   return run;
 }
@@ -59,7 +59,7 @@ std::shared_ptr<RunContext> prepareRun(RunTicket ticket, std::string_view startC
 // Starts the writer and the four producers, in this order. A task that gets no thread runs
 // here instead; the writer then runs last, once the producers are going, since it waits for
 // their queues to close.
-void startRunTasks(RunTasks& tasks, const std::shared_ptr<RunContext>& run, Writer writer) {
+void startRunTasks(RunTasks& tasks, const std::shared_ptr<RunContext>& run, const Writer& writer) {
   const std::function<void()> writerTask = [run, writer] { writer(*run); };
   const bool writerStarted = tasks.start("writer", writerTask);
 
@@ -87,19 +87,19 @@ void startRunTasks(RunTasks& tasks, const std::shared_ptr<RunContext>& run, Writ
   std::_Exit(1);
 }
 
-int truncateClickhouseTables(const RunContext& run) {
-  if (!run.db.clickhouse->hasPool()) exitWithoutPool(run.db.clickhouse->openError());
-  return truncateClickhouse(run);
-}
-
 }  // namespace
 
 std::shared_ptr<RunContext> dealDataForClickhouse(RunTicket ticket, RunTasks& tasks) {
   // The previous run has ended (its writer finished its ticket); reap its threads.
   tasks.joinAll();
+  // The target of this run: what its truncation learns of the tables, its writer uses.
+  auto target = std::make_shared<ClickhouseTarget>(ClickhouseDB);
   std::shared_ptr<RunContext> run =
-      prepareRun(std::move(ticket), kCkStartContent, truncateClickhouseTables);
-  startRunTasks(tasks, run, saveDataClickhouse);
+      prepareRun(std::move(ticket), kCkStartContent, [&target](RunContext& run) {
+        if (!run.db.clickhouse->hasPool()) exitWithoutPool(run.db.clickhouse->openError());
+        truncateClickhouse(run, *target);
+      });
+  startRunTasks(tasks, run, [target](RunContext& run) { saveDataClickhouse(run, *target); });
   return run;
 }
 
@@ -107,7 +107,7 @@ std::shared_ptr<RunContext> dealData(RunTicket ticket, RunTasks& tasks) {
   tasks.joinAll();
   // No writer for the MySQL tables yet: without one the producers would fill their queues
   // and wait for ever, so the run ends here.
-  std::shared_ptr<RunContext> run = prepareRun(std::move(ticket), kMysqlStartContent, nullptr);
+  std::shared_ptr<RunContext> run = prepareRun(std::move(ticket), kMysqlStartContent, {});
   run->finish();
   return run;
 }

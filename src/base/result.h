@@ -11,9 +11,12 @@ namespace ao {
 enum class ErrorKind {
   kFailed,       // anything the kinds below do not describe
   kNotFound,     // no such file, zone, table or row
-  kUnreachable,  // the server could not be reached, or the connection broke: nothing answered
-  kRefused,      // the server answered and refused the statement
-  kBadData,      // a value that cannot be read, converted or stored
+  kUnreachable,  // the server could not be reached: the statement never got there
+  // The statement went out but no answer came (the connection broke, a time-out): the server
+  // may have carried it out.
+  kUnknownOutcome,
+  kRefused,  // the server answered and refused the statement as a whole
+  kBadData,  // a value that cannot be read, converted or stored
 };
 
 struct Error {

@@ -33,10 +33,14 @@ std::string perTable(const Counts& counts, const RunEndTexts& texts) {
 }  // namespace
 
 std::string failedRunContent(const RunTally& tally, std::string_view failureContent) {
-  return std::string(failureContent) + "：数据读取失败 " +
-         std::to_string(tally.failedScans.load()) + " 处，数据表清空失败 " +
-         std::to_string(tally.failedTruncations.load()) + " 张，未写入 " +
-         std::to_string(total(tally.refused)) + " 行";
+  std::string content = std::string(failureContent) + "：数据读取失败 " +
+                        std::to_string(tally.failedScans.load()) + " 处，数据表清空失败 " +
+                        std::to_string(tally.failedTruncations.load()) + " 张，未写入 " +
+                        std::to_string(total(tally.refused)) + " 行";
+  if (const int64_t nulled = total(tally.nulled); nulled != 0) {
+    content += "，时间值置空 " + std::to_string(nulled) + " 个";
+  }
+  return content;
 }
 
 void endRun(RunContext& run, const RunEndTexts& texts) {
@@ -48,12 +52,14 @@ void endRun(RunContext& run, const RunEndTexts& texts) {
   } else {
     log::Info(texts.failureLine, log::Int("failed_scans", tally.failedScans.load()),
               log::Int("failed_truncations", tally.failedTruncations.load()),
-              log::Int("refused_rows", total(tally.refused)));
+              log::Int("refused_rows", total(tally.refused)),
+              log::Int("nulled_values", total(tally.nulled)));
     announce(url, failedRunContent(tally, texts.failureContent));
   }
   const std::chrono::duration<double> duration = std::chrono::steady_clock::now() - tally.started;
   log::Info("run summary", log::String("written", perTable(tally.written, texts)),
             log::String("refused", perTable(tally.refused, texts)),
+            log::String("nulled", perTable(tally.nulled, texts)),
             log::Int("failed_scans", tally.failedScans.load()),
             log::Int("failed_truncations", tally.failedTruncations.load()),
             log::Float("duration", duration.count()));

@@ -28,8 +28,8 @@ struct RunEndTexts {
 std::string failedRunContent(const RunTally& tally, std::string_view failureContent);
 
 // Logs the final line, sends the end message to the run's webhook (nothing when it has none),
-// logs "run summary" with the rows written and refused per table, the failed scans and
-// truncations and the run's duration in seconds, and finishes the run.
+// logs "run summary" with the rows written and refused and the values stored as NULL per table,
+// the failed scans and truncations and the run's duration in seconds, and finishes the run.
 void endRun(RunContext& run, const RunEndTexts& texts);
 
 }  // namespace ao

@@ -1,6 +1,6 @@
 #pragma once
 // What the tasks of one run report for its end: a run has succeeded only when every target table
-// was emptied, every scan read all its pages and the targets took every row.
+// was emptied, every scan read all its pages and the targets took every row as it was.
 
 #include <array>
 #include <atomic>
@@ -17,13 +17,15 @@ struct RunTally {
   // Rows per detail kind, in the order of DetailKind<>::index.
   std::array<std::atomic<int64_t>, kDetailKindCount> written{};
   std::array<std::atomic<int64_t>, kDetailKindCount> refused{};
+  // Values stored as NULL because their column could not hold them (a time out of its range).
+  std::array<std::atomic<int64_t>, kDetailKindCount> nulled{};
   // Start of the run, for its duration.
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 
   bool succeeded() const {
     if (failedScans.load() != 0 || failedTruncations.load() != 0) return false;
-    for (const auto& count : refused) {
-      if (count.load() != 0) return false;
+    for (std::size_t kind = 0; kind < kDetailKindCount; ++kind) {
+      if (refused[kind].load() != 0 || nulled[kind].load() != 0) return false;
     }
     return true;
   }

@@ -8,15 +8,25 @@ namespace ao::batch_log {
 
 namespace log = common_utils::log;
 
-void failedAttempt(std::string_view failureMessage, const std::string& error, std::size_t rows,
-                   int attempt) {
-  log::Info(failureMessage, log::Error(error), log::Int("rows", static_cast<int64_t>(rows)),
-            log::Int("attempt", attempt));
+void failedBatch(std::string_view failureMessage, const std::string& error,
+                 const std::vector<std::string>& orderCodes, int attempts) {
+  std::string codes;
+  for (const std::string& code : orderCodes) {
+    if (!codes.empty()) codes += ',';
+    codes += code;
+  }
+  log::Info(failureMessage, log::Error(error), log::String("order_codes", codes),
+            log::Int("attempts", attempts));
 }
 
 void refusedRow(std::string_view failureMessage, const std::string& error,
                 const std::string& orderCode) {
   log::Info(failureMessage, log::Error(error), log::String("order_code", orderCode));
+}
+
+void tableNotWritten(std::string_view failureMessage, const std::string& reason, int64_t rows) {
+  log::Info(failureMessage, log::Error("table not written in this run: " + reason),
+            log::Int("rows", rows));
 }
 
 void panicRecovered(std::string_view failureMessage, const std::string& reason) {

@@ -3,17 +3,22 @@
 // message ("saveDataClickhouse DwdFOrder", "saveData DwdFAccountOrder", ...).
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ao::batch_log {
 
-// "<failure message>" with "error", "rows" and "attempt": one failed insert of a whole batch.
-void failedAttempt(std::string_view failureMessage, const std::string& error, std::size_t rows,
-                   int attempt);
+// "<failure message>" with "error", "order_codes" (comma-separated) and "attempts": the rows of
+// a batch that the target as a whole did not take, after that many inserts.
+void failedBatch(std::string_view failureMessage, const std::string& error,
+                 const std::vector<std::string>& orderCodes, int attempts);
 // "<failure message>" with "error" and "order_code": one row that is not stored.
 void refusedRow(std::string_view failureMessage, const std::string& error,
                 const std::string& orderCode);
+// "<failure message>" with "error" and "rows": the rows of a table not written in this run.
+void tableNotWritten(std::string_view failureMessage, const std::string& reason, int64_t rows);
 // "Panic recovered" with "reason" and "task": a fault inside a draining task, which goes on.
 void panicRecovered(std::string_view failureMessage, const std::string& reason);
 

@@ -1,13 +1,17 @@
 #pragma once
-// Writing one batch: what the target accepts is stored, every other row is refused by name.
-//
-// A failed insert of the whole batch is tried twice more after a pause (a busy or restarting
-// server). If the target still answers with a refusal, the batch is halved, and every half that
-// is refused again is halved in turn, down to single rows: each row the target would accept is
-// stored, each row it refuses is logged with its order code. A live target thus gets at most
-// 2n-1 further inserts for a batch of n rows. If the target cannot be reached at all, splitting
-// cannot help (it would cost one more failed insert per row, each waiting for a time-out): after
-// its retries the whole batch, or during a split every row not yet stored, is refused.
+// Writing one batch: what the target accepts is stored, every other row is accounted for by name.
+// What follows a failed insert depends on its kind:
+//   - a value the target cannot parse or store (kBadData): the rows are the problem, so the batch
+//     is halved, and every half refused again halved in turn, down to single rows: each row the
+//     target accepts is stored, each row it refuses is logged with its order code. A batch of n
+//     rows costs at most 2n-1 further inserts;
+//   - a refusal of the server or the table as a whole, or no server at all (kRefused,
+//     kUnreachable, ...): smaller inserts would fare no better, so the same rows are tried again
+//     after a growing pause (a busy or restarting server), kBatchRetries times; then they count
+//     as not stored, in one line for the batch that names its rows;
+//   - no answer after the rows went out, and no way to learn whether they were stored
+//     (kUnknownOutcome): they are never sent again, since that could store them twice; they count
+//     as not stored, in one line that says so.
 
 #include <array>
 #include <atomic>
@@ -26,8 +30,8 @@
 
 namespace ao {
 
-inline constexpr int kBatchRetries = 2;
-inline constexpr std::chrono::milliseconds kRetryPause{500};
+inline constexpr int kBatchRetries = 3;
+inline constexpr std::chrono::milliseconds kRetryPause{500};  // doubled at each retry
 
 // What a draining task needs besides its queue and sink.
 struct DrainSettings {
@@ -48,74 +52,52 @@ class BatchStore {
 
   void store(std::span<Row> batch) {
     if (batch.empty()) return;
-    Status outcome = sink_.insert(batch);
-    for (int attempt = 1; !outcome.ok(); ++attempt) {
-      batch_log::failedAttempt(settings_.failureMessage, outcome.error(), batch.size(), attempt);
-      if (attempt > kBatchRetries) break;
-      pause();
-      outcome = sink_.insert(batch);
-    }
-    if (outcome.ok()) {
-      counted(tally_.written, batch.size());
-    } else if (!refusedByTarget(outcome) || batch.size() == 1) {
-      refuse(batch, outcome.error());
-    } else {
-      split(batch);
-    }
-  }
-
- private:
-  // Halves until every part is stored or is a single refused row. The first half goes first,
-  // so the rows reach the table in the order of the queue.
-  void split(std::span<Row> batch) {
-    std::vector<std::span<Row>> pending;  // a stack: the next part to insert is at the back
-    pushHalves(pending, batch);
+    // A stack of the parts still to insert: the next one is at the back, so the rows reach the
+    // table in the order of the queue.
+    std::vector<std::span<Row>> pending{batch};
     while (!pending.empty()) {
       const std::span<Row> part = pending.back();
       pending.pop_back();
-      const Status outcome = insertPart(part);
+      int attempts = 0;
+      const Status outcome = insertWithRetries(part, attempts);
       if (outcome.ok()) {
         counted(tally_.written, part.size());
-      } else if (!refusedByTarget(outcome)) {
-        refuse(part, outcome.error());
-        for (auto rest = pending.rbegin(); rest != pending.rend(); ++rest) {
-          refuse(*rest, outcome.error());
-        }
-        return;
-      } else if (part.size() == 1) {
-        refuse(part, outcome.error());
+      } else if (outcome.kind() == ErrorKind::kBadData && part.size() > 1) {
+        const std::size_t half = part.size() / 2;
+        pending.push_back(part.subspan(half));
+        pending.push_back(part.first(half));
+      } else if (outcome.kind() == ErrorKind::kBadData) {
+        batch_log::refusedRow(settings_.failureMessage, outcome.error(), part.front().OrderCode);
+        counted(tally_.refused, part.size());
       } else {
-        pushHalves(pending, part);
+        // The target as a whole failed: the rest of the batch would not fare better now.
+        std::vector<std::string> codes;
+        for (const Row& row : part) codes.push_back(row.OrderCode);
+        for (auto rest = pending.rbegin(); rest != pending.rend(); ++rest) {
+          for (const Row& row : *rest) codes.push_back(row.OrderCode);
+        }
+        batch_log::failedBatch(settings_.failureMessage, outcome.error(), codes, attempts);
+        counted(tally_.refused, codes.size());
+        return;
       }
     }
   }
 
-  void pause() const {
-    if (settings_.retryPause.count() > 0) std::this_thread::sleep_for(settings_.retryPause);
-  }
-
-  static void pushHalves(std::vector<std::span<Row>>& pending, std::span<Row> part) {
-    const std::size_t half = part.size() / 2;
-    pending.push_back(part.subspan(half));
-    pending.push_back(part.first(half));
-  }
-
-  // A refusal is an answer about these rows and is not retried; a lost connection is.
-  Status insertPart(std::span<Row> part) {
-    Status outcome = sink_.insert(part);
-    for (int retry = 0; retry < kBatchRetries && !outcome.ok() && !refusedByTarget(outcome);
-         ++retry) {
-      pause();
-      outcome = sink_.insert(part);
+ private:
+  // Tries again, after a growing pause, only what the same insert may yet get through: a
+  // refusal of the server as a whole or a server that cannot be reached.
+  Status insertWithRetries(std::span<Row> part, int& attempts) {
+    std::chrono::milliseconds pause = settings_.retryPause;
+    for (;;) {
+      ++attempts;
+      Status outcome = sink_.insert(part);
+      if (outcome.ok() || outcome.kind() == ErrorKind::kBadData ||
+          outcome.kind() == ErrorKind::kUnknownOutcome || attempts > kBatchRetries) {
+        return outcome;
+      }
+      if (pause.count() > 0) std::this_thread::sleep_for(pause);
+      pause *= 2;
     }
-    return outcome;
-  }
-
-  void refuse(std::span<Row> rows, const std::string& error) {
-    for (const Row& row : rows) {
-      batch_log::refusedRow(settings_.failureMessage, error, row.OrderCode);
-    }
-    counted(tally_.refused, rows.size());
   }
 
   void counted(std::array<std::atomic<int64_t>, kDetailKindCount>& counts, std::size_t rows) {

@@ -6,7 +6,9 @@
 //
 // A target provides:
 //   - texts: TargetTexts, its failure message per kind and the texts of the run's end;
-//   - template <class Detail> Sink sinkFor() const: the sink of one kind (batch_sink.h).
+//   - template <class Detail> std::optional<Sink> sinkFor(RunTally&) const: the sink of one kind
+//     (batch_sink.h), or none when the kind's table is not written in this run (it was not
+//     emptied: its definition could not be read or does not fit), with notWrittenReason<Detail>().
 // Its truncation is the run driver's step; a target adds nothing else.
 
 #include <array>
@@ -44,8 +46,15 @@ void drainKind(RunContext& run, const Target& target) {
   const std::string_view failureMessage = target.texts.failureMessages[kind];
   BoundedQueue<Detail>& queue = run.queueOf<Detail>();
   try {
-    auto sink = target.template sinkFor<Detail>();
-    drainQueue(queue, sink, run.tally, DrainSettings{failureMessage, kind});
+    auto sink = target.template sinkFor<Detail>(run.tally);
+    if (sink) {
+      drainQueue(queue, *sink, run.tally, DrainSettings{failureMessage, kind});
+      return;
+    }
+    int64_t rows = 0;
+    while (queue.take()) ++rows;
+    run.tally.refused[kind] += rows;
+    batch_log::tableNotWritten(failureMessage, target.template notWrittenReason<Detail>(), rows);
     return;
   } catch (const std::exception& e) {
     batch_log::panicRecovered(failureMessage, e.what());

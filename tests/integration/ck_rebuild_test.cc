@@ -254,7 +254,7 @@ TEST_F(CkRebuild, EveryOrderBecomesItsDetailAndTheRunIsAnnounced) {
   // The run's lines, in the order the run writes them.
   size_t previous = 0;
   for (const char* line : {
-           "\"msg\":\"清空成功\",\"数据表\":\"TRUNCATE TABLE `",
+           "\"msg\":\"清空成功\",\"数据表\":\"TRUNCATE TABLE ao_it_",
            "\"msg\":\"所有数据表清空完毕\"",
            "\"msg\":\"配置取值时间范围为空\",\"默认取值截止时间为：\":\"20",
            "\"msg\":\"dealAllDataAccountOrder\",\"总数是\":251}",
@@ -275,9 +275,9 @@ TEST_F(CkRebuild, EveryOrderBecomesItsDetailAndTheRunIsAnnounced) {
       << "no lookup failed";
 }
 
-// A create_time before 1970 cannot be stored and is never changed to fit: that one order is
-// refused, every other is stored, and the run says it had failures.
-TEST_F(CkRebuild, AnOrderTheTargetCannotHoldIsRefusedAndTheRunFails) {
+// A create_time before 1970 does not fit the column's DateTime: that order is stored with the
+// time as NULL, said in a line, and the run says it had failures.
+TEST_F(CkRebuild, ATimeTheTargetCannotHoldIsStoredAsNullAndTheRunFails) {
   execOk(analysis_->db(),
          std::string(kOrderColumns) +
              "(1008,'E2E-OLD',0,1,NULL,0,'1969-12-31 23:59:59','','',0,'','','','',NULL,NULL,0,"
@@ -287,15 +287,17 @@ TEST_F(CkRebuild, AnOrderTheTargetCannotHoldIsRefusedAndTheRunFails) {
   EXPECT_EQ(runOnce(webhook.url("/send")), 1) << log_;
   execOk(analysis_->db(), "DELETE FROM dataexport_order WHERE id = 1008");
 
-  EXPECT_EQ(query("SELECT count(), countIf(order_code = 'E2E-OLD') FROM dwd_f_order"), "250\t0\n");
-  logAt("\"order_code\":\"E2E-OLD\"");
+  EXPECT_EQ(query("SELECT count(), countIf(order_code = 'E2E-OLD' AND create_time IS NULL) "
+                  "FROM dwd_f_order"),
+            "251\t1\n");
+  logAt("stored as NULL\",\"order_code\":\"E2E-OLD\"");
   logAt("\"msg\":\"Clickhouse data processing finished with failures\"");
   logAt("\"msg\":\"main\",\"once\":\"run failed\"");
   const std::vector<test_support::RecordedRequest> requests = webhook.requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[1].body,
             webhookBody("Clickhouse 订单回款数据处理结束，但有失败：数据读取失败 0 处，"
-                        "数据表清空失败 0 张，未写入 1 行"));
+                        "数据表清空失败 0 张，未写入 0 行，时间值置空 1 个"));
 }
 
 // A lookup that fails is logged and leaves its columns empty; the order is still stored.

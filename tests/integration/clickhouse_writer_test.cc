@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "db/clickhouse/clickhouse_columns.h"
 #include "db/clickhouse/clickhouse_identifier.h"
 #include "flow/run_context.h"
 #include "notify/webhook_body.h"
@@ -23,6 +25,7 @@
 #include "support/clickhouse_scratch.h"
 #include "support/http_server.h"
 #include "support/locked_json_log.h"
+#include "support/stalling_proxy.h"
 #include "targets/batch_drain.h"
 #include "targets/clickhouse/clickhouse_sink.h"
 #include "targets/clickhouse/clickhouse_target.h"
@@ -145,7 +148,9 @@ class ClickhouseWriterTest : public ::testing::Test {
       run->accountReturnPool.close();
       run->accountReturnChangePool.close();
     });
-    saveDataClickhouse(*run);
+    ClickhouseTarget target(db_);
+    truncateClickhouse(*run, target);
+    saveDataClickhouse(*run, target);
     producer.join();
     EXPECT_FALSE(gate->going()) << "the writer ends the run";
   }
@@ -223,35 +228,37 @@ TEST_F(ClickhouseWriterTest, RunStoresEveryRecordAndAnnouncesItsEnd) {
   EXPECT_EQ(log.messages().back(), "run summary");
 }
 
-TEST_F(ClickhouseWriterTest, RowTheTableCannotHoldIsRefusedByNameAndTheRunSaysSo) {
+TEST_F(ClickhouseWriterTest, TimeTheColumnCannotHoldIsStoredAsNullAndTheRunSaysSo) {
   LockedJsonLog log;
   std::vector<DwdFAccountOrder> orders;
   for (int i = 0; i < 100; ++i) orders.push_back(sampleOrder(i));
   orders[37].CreateTime = kEpoch - 1s;  // not clamped: DateTime would wrap it, so never sent
   runWriter(orders);
 
-  EXPECT_EQ(query("SELECT count(), countIf(order_code = '" + code(37) + "') FROM dwd_f_order"),
-            "99\t0\n");
-  const auto refused = log.fieldsOf("saveDataClickhouse DwdFOrder");
-  ASSERT_EQ(refused.size(), 1u);
-  EXPECT_EQ(refused[0]["order_code"], code(37));
-  EXPECT_TRUE(std::string(refused[0]["error"])
-                  .starts_with("column create_time: time 1969-12-31 "
-                               "23:59:59 UTC is outside"))
-      << refused[0];
+  EXPECT_EQ(query("SELECT count(), countIf(order_code = '" + code(37) +
+                  "' AND isNull(create_time)) FROM dwd_f_order"),
+            "100\t1\n");
+  const auto nulled = log.fieldsOf("saveDataClickhouse DwdFOrder");
+  ASSERT_EQ(nulled.size(), 1u);
+  EXPECT_EQ(nulled[0]["order_code"], code(37));
+  EXPECT_EQ(nulled[0]["error"],
+            "column create_time: time 1969-12-31 23:59:59 UTC is outside the range of "
+            "Nullable(DateTime); stored as NULL");
 
   EXPECT_TRUE(
       log.fieldsOf("All clickhouse data has been processed and saved successfully.").empty());
   const auto final = log.fieldsOf("Clickhouse data processing finished with failures");
   ASSERT_EQ(final.size(), 1u);
-  EXPECT_EQ(final[0], (LockedJsonLog::Line{
-                          {"failed_scans", 0}, {"failed_truncations", 0}, {"refused_rows", 1}}));
+  EXPECT_EQ(final[0], (LockedJsonLog::Line{{"failed_scans", 0},
+                                           {"failed_truncations", 0},
+                                           {"refused_rows", 0},
+                                           {"nulled_values", 1}}));
   EXPECT_EQ(endMessage(),
             webhookBody("Clickhouse 订单回款数据处理结束，但有失败：数据读取失败 0 处，"
-                        "数据表清空失败 0 张，未写入 1 行"));
+                        "数据表清空失败 0 张，未写入 0 行，时间值置空 1 个"));
   const auto summary = log.fieldsOf("run summary");
   ASSERT_EQ(summary.size(), 1u);
-  EXPECT_EQ(summary[0]["refused"],
+  EXPECT_EQ(summary[0]["nulled"],
             "dwd_f_order=1,dwd_f_performance_change=0,dwd_f_return=0,dwd_f_return_change=0");
 }
 
@@ -267,10 +274,17 @@ struct CountingSink {
   std::vector<std::size_t> inserts;
 };
 
-TEST_F(ClickhouseWriterTest, TargetThatRefusesIsSplitAndOneThatIsGoneIsNot) {
-  // The server answers, but the database has none of the tables: every part is refused, down
-  // to single rows. The server cannot be reached: three tries per batch, no splitting.
+TEST_F(ClickhouseWriterTest, TargetThatFailsAsAWholeIsRetriedNeverSplit) {
+  // The plan of the test's own dwd_f_order, used against targets that fail whole: a database
+  // without the table, a user who may not write, a server that cannot be reached. Four tries
+  // per batch, one line for each batch.
+  const Result<std::vector<ClickhouseColumn>> columns = tableColumns(db_, "dwd_f_order");
+  ASSERT_TRUE(columns.ok()) << columns.error();
+  const Result<TablePlan<DwdFAccountOrder>> plan = TablePlan<DwdFAccountOrder>::forTable(*columns);
+  ASSERT_TRUE(plan.ok()) << plan.error();
   const test::ScratchClickhouseDatabase empty("ck_writer_empty");
+  ClickhouseSettings reader = clickhouseTestSettings(scratch_->name());
+  reader.user = test::serverSetting("AO_CK_READER");
   const test::LoopbackPort closed(false);
   ClickhouseSettings gone = clickhouseTestSettings();
   gone.host = closed.address();
@@ -281,12 +295,21 @@ TEST_F(ClickhouseWriterTest, TargetThatRefusesIsSplitAndOneThatIsGoneIsNot) {
     std::vector<std::size_t> inserts;
     const char* error;
   } cases[] = {
-      {"refused",
+      {"no such table",
        ClickhouseClient::open(clickhouseTestSettings(empty.name())),
        3,
-       {3, 3, 3, 1, 2, 1, 1},
+       {3, 3, 3, 3},
        "dwd_f_order doesn't exist"},
-      {"gone", ClickhouseClient::open(gone), 150, {100, 100, 100, 50, 50, 50}, "Failed to connect"},
+      {"read-only",
+       ClickhouseClient::open(reader),
+       150,
+       {100, 100, 100, 100, 50, 50, 50, 50},
+       "readonly"},
+      {"gone",
+       ClickhouseClient::open(gone),
+       150,
+       {100, 100, 100, 100, 50, 50, 50, 50},
+       "Failed to connect"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -294,23 +317,58 @@ TEST_F(ClickhouseWriterTest, TargetThatRefusesIsSplitAndOneThatIsGoneIsNot) {
     BoundedQueue<DwdFAccountOrder> queue(kQueueCapacity);
     for (int i = 0; i < c.records; ++i) queue.push(sampleOrder(i));
     queue.close();
-    CountingSink sink{ClickhouseSink<DwdFAccountOrder>(c.db), {}};
     RunTally tally;
+    CountingSink sink{ClickhouseSink<DwdFAccountOrder>(c.db, *plan, "m", tally.nulled[0]), {}};
     drainQueue(queue, sink, tally,
                DrainSettings{"saveDataClickhouse DwdFOrder", 0, milliseconds(0)});
     EXPECT_EQ(sink.inserts, c.inserts);
     EXPECT_EQ(tally.written[0], 0);
     EXPECT_EQ(tally.refused[0], c.records);
-    std::vector<std::string> refusedCodes;
-    for (const auto& fields : log.fieldsOf("saveDataClickhouse DwdFOrder")) {
+    const auto lines = log.fieldsOf("saveDataClickhouse DwdFOrder");
+    EXPECT_EQ(lines.size(), (c.inserts.size() + 3) / 4);
+    std::string codes;
+    for (const auto& fields : lines) {
       EXPECT_NE(std::string(fields["error"]).find(c.error), std::string::npos) << fields;
-      if (fields.contains("order_code")) refusedCodes.push_back(fields["order_code"]);
+      EXPECT_EQ(fields["attempts"], 4);
+      codes += (codes.empty() ? "" : ",") + std::string(fields["order_codes"]);
     }
-    EXPECT_EQ(refusedCodes.size(), static_cast<std::size_t>(c.records));
-    if (!refusedCodes.empty()) {
-      EXPECT_EQ(refusedCodes.back(), code(c.records - 1));
-    }
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), ',') + 1, c.records);
+    EXPECT_TRUE(codes.ends_with(code(c.records - 1))) << codes;
   }
+}
+
+// The server stores an insert but its reply never arrives: the writer learns from the server's
+// query log that the rows are there, and never sends them again.
+TEST_F(ClickhouseWriterTest, InsertWhoseReplyIsLostIsNeverStoredTwice) {
+  const Result<std::vector<ClickhouseColumn>> columns = tableColumns(db_, "dwd_f_order");
+  ASSERT_TRUE(columns.ok()) << columns.error();
+  const Result<TablePlan<DwdFAccountOrder>> plan = TablePlan<DwdFAccountOrder>::forTable(*columns);
+  ASSERT_TRUE(plan.ok()) << plan.error();
+  const std::string host = test::serverSetting("AO_CK_HOST");
+  const std::size_t colon = host.rfind(':');
+  test_support::StallingProxy proxy(host.substr(0, colon),
+                                    static_cast<std::uint16_t>(std::stoi(host.substr(colon + 1))),
+                                    "INSERT", 1);
+  ClickhouseSettings settings = clickhouseTestSettings(scratch_->name());
+  settings.host = proxy.address();
+  settings.reply_timeout = seconds(1);
+  const ClickhouseClient viaProxy = ClickhouseClient::open(settings);
+  ASSERT_TRUE(viaProxy.isOpen()) << viaProxy.openError();
+
+  LockedJsonLog log;
+  BoundedQueue<DwdFAccountOrder> queue(kQueueCapacity);
+  for (int i = 0; i < 30; ++i) queue.push(sampleOrder(i));
+  queue.close();
+  RunTally tally;
+  CountingSink sink{ClickhouseSink<DwdFAccountOrder>(viaProxy, *plan, "m", tally.nulled[0]), {}};
+  drainQueue(queue, sink, tally, DrainSettings{"saveDataClickhouse DwdFOrder", 0, milliseconds(0)});
+
+  EXPECT_EQ(proxy.stalled(), 1);
+  EXPECT_EQ(sink.inserts, (std::vector<std::size_t>{30}));
+  EXPECT_EQ(tally.written[0], 30);
+  EXPECT_EQ(tally.refused[0], 0);
+  EXPECT_EQ(query("SELECT count(), uniqExact(order_code) FROM dwd_f_order"), "30\t30\n");
+  EXPECT_TRUE(log.fieldsOf("saveDataClickhouse DwdFOrder").empty());
 }
 
 TEST_F(ClickhouseWriterTest, TruncationQuotesTheDatabaseAndGoesOnPastAFailure) {
@@ -333,7 +391,8 @@ TEST_F(ClickhouseWriterTest, TruncationQuotesTheDatabaseAndGoesOnPastAFailure) {
   execOk(db_, "DROP TABLE dwd_f_return");
 
   LockedJsonLog log;
-  EXPECT_EQ(truncateClickhouse(*makeRun(RunTicket())), 1);
+  ClickhouseTarget target(db_);
+  EXPECT_EQ(target.truncate(), 1);
   EXPECT_EQ(query("SELECT count() FROM dwd_f_order") +
                 query("SELECT count() FROM "
                       "dwd_f_performance_change") +
@@ -360,7 +419,7 @@ TEST_F(ClickhouseWriterTest, TruncationQuotesTheDatabaseAndGoesOnPastAFailure) {
   ClickhouseSettings gone = clickhouseTestSettings(name);
   gone.host = closed.address();
   db_ = ClickhouseClient::open(gone);
-  EXPECT_EQ(truncateClickhouse(*makeRun(RunTicket())), 4);
+  EXPECT_EQ(ClickhouseTarget(db_).truncate(), 4);
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 // A draining task over a sink of its own: batches of 100 in queue order, and what becomes of
-// a batch the target refuses or cannot take (retries, splitting, refused rows by name).
+// a batch the target refuses or cannot take (splitting, retries, rows accounted for by name).
 
 #include "targets/batch_drain.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <span>
 #include <string>
@@ -19,8 +20,8 @@ namespace {
 constexpr std::size_t kReturnKind = DetailKind<DwdFAccountReturn>::index;
 
 // Refuses, as a target would, every insert that holds a row whose order code begins with
-// "bad", and refuses before sending a record whose code begins with "early". `unreachable`
-// says which insert calls (1-based) find the target gone.
+// "bad" (a value it cannot store), and refuses before sending a record whose code begins with
+// "early". `failure` says which insert calls (1-based) fail as a whole, and `failureKind` how.
 struct TestSink {
   using Row = DwdFAccountReturn;
 
@@ -31,18 +32,18 @@ struct TestSink {
 
   Status insert(std::span<Row> rows) {
     inserts.push_back(rows.size());
-    if (unreachable && unreachable(inserts.size())) {
-      return Error{ErrorKind::kUnreachable, "refused"};
-    }
+    if (failure && failure(inserts.size())) return Error{failureKind, "gone"};
     for (const Row& row : rows) {
-      if (row.OrderCode.starts_with("bad"))
-        return Error{ErrorKind::kRefused, "bad " + row.OrderCode};
+      if (row.OrderCode.starts_with("bad")) {
+        return Error{ErrorKind::kBadData, "bad " + row.OrderCode};
+      }
     }
     for (const Row& row : rows) stored.push_back(row.OrderCode);
     return Status();
   }
 
-  std::function<bool(std::size_t call)> unreachable;
+  std::function<bool(std::size_t call)> failure;
+  ErrorKind failureKind = ErrorKind::kUnreachable;
   std::vector<std::size_t> inserts;  // rows of each insert call
   std::vector<std::string> stored;
 };
@@ -106,7 +107,7 @@ TEST(BatchDrainTest, WritesBatchesOfHundredInQueueOrderAndNoEmptyInsert) {
   }
 }
 
-TEST(BatchDrainTest, RefusedBatchIsRetriedThenSplitDownToTheRefusedRows) {
+TEST(BatchDrainTest, BatchWithValuesTheTargetCannotStoreIsSplitDownToTheirRows) {
   testing::LockedJsonLog log;
   TestSink sink;
   // 150 records: the first batch holds refused rows at its ends and in its middle; one record
@@ -121,68 +122,80 @@ TEST(BatchDrainTest, RefusedBatchIsRetriedThenSplitDownToTheRefusedRows) {
   EXPECT_EQ(sink.stored, without(without(codes, "bad"), "early"));
   EXPECT_EQ(drained.written, 146);
   EXPECT_EQ(drained.refused, 4);
-  // Three tries of the refused first batch, then halves (never more than 2n-1 inserts more);
-  // the clean second batch of 49 in one insert.
-  ASSERT_GE(sink.inserts.size(), 6u);
+  // The refused first batch is halved at once (never more than 2n-1 inserts more); the clean
+  // second batch of 49 goes in one insert.
+  ASSERT_GE(sink.inserts.size(), 4u);
   EXPECT_EQ(std::vector<std::size_t>(sink.inserts.begin(), sink.inserts.begin() + 3),
-            std::vector<std::size_t>(3, 100));
+            (std::vector<std::size_t>{100, 50, 25}));
   EXPECT_EQ(sink.inserts.back(), 49u);
-  EXPECT_LE(sink.inserts.size(), 3u + 2 * 100 - 1 + 1);
+  EXPECT_LE(sink.inserts.size(), 1u + 2 * 100 - 1 + 1);
 
   std::vector<std::string> refusedCodes;
   for (const auto& fields : log.fieldsOf("saveData DwdFAccountReturn")) {
-    if (fields.contains("order_code")) {
-      refusedCodes.push_back(fields["order_code"]);
-      const std::string code = fields["order_code"];
-      EXPECT_EQ(fields["error"],
-                code == "early10" ? "column sale_time: out of range" : "bad " + code);
-    } else {
-      EXPECT_TRUE(fields.contains("error") && fields.contains("rows") && fields.contains("attempt"))
-          << fields;
-    }
+    ASSERT_TRUE(fields.contains("order_code")) << fields;
+    const std::string code = fields["order_code"];
+    refusedCodes.push_back(code);
+    EXPECT_EQ(fields["error"],
+              code == "early10" ? "column sale_time: out of range" : "bad " + code);
   }
   EXPECT_EQ(refusedCodes, (std::vector<std::string>{"early10", "bad0", "bad57", "bad100"}));
 }
 
-TEST(BatchDrainTest, UnreachableTargetIsRetriedButNeverSplitRowByRow) {
+TEST(BatchDrainTest, TargetFailingAsAWholeIsRetriedButNeverSplit) {
   const auto always = [](std::size_t) { return true; };
+  const std::vector<std::size_t> fourTriesEach = {100, 100, 100, 100, 50, 50, 50, 50};
   const struct {
     const char* name;
+    ErrorKind kind;
     std::vector<std::string> codes;
-    std::function<bool(std::size_t)> unreachable;
+    std::function<bool(std::size_t)> failure;
     std::vector<std::size_t> inserts;
     int64_t written;
+    std::size_t lines;  // one per batch not stored
   } cases[] = {
       // A hiccup: the third try of the first batch goes through.
       {"transient",
+       ErrorKind::kUnreachable,
        orderCodes(150),
        [](std::size_t call) { return call <= 2; },
        {100, 100, 100, 50},
-       150},
-      // Gone for good: three tries per batch, every row refused.
-      {"gone", orderCodes(150), always, {100, 100, 100, 50, 50, 50}, 0},
-      // Gone in the middle of splitting a refused batch: the rows not yet stored are refused
-      // after the retries of the part that found it gone.
+       150,
+       0},
+      // Gone for good: four tries per batch, every row accounted for in one line per batch.
+      {"gone", ErrorKind::kUnreachable, orderCodes(150), always, fourTriesEach, 0, 2},
+      // The server refuses the table as a whole (read-only, too many parts): the same.
+      {"refused as a whole", ErrorKind::kRefused, orderCodes(150), always, fourTriesEach, 0, 2},
+      // Gone in the middle of splitting a batch with a bad row: the part that finds it gone is
+      // tried four times, then it and the parts not yet tried are accounted for in one line.
       {"gone while splitting",
+       ErrorKind::kUnreachable,
        orderCodes(100, [](int i) { return (i == 99 ? "bad" : "DD") + std::to_string(i); }),
-       [](std::size_t call) { return call >= 5; },
-       {100, 100, 100, 50, 50, 50, 50},
-       50},
+       [](std::size_t call) { return call >= 3; },
+       {100, 50, 50, 50, 50, 50},
+       50,
+       1},
+      // No answer once the rows went out: never sent again, since they may be stored.
+      {"outcome unknown", ErrorKind::kUnknownOutcome, orderCodes(150), always, {100, 50}, 0, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     testing::LockedJsonLog log;
     TestSink sink;
-    sink.unreachable = c.unreachable;
+    sink.failure = c.failure;
+    sink.failureKind = c.kind;
     const Drained drained = drain(c.codes, sink);
     EXPECT_EQ(sink.inserts, c.inserts);
     EXPECT_EQ(drained.written, c.written);
     EXPECT_EQ(drained.refused, static_cast<int64_t>(c.codes.size()) - c.written);
-    std::size_t refusedLines = 0;
-    for (const auto& fields : log.fieldsOf("saveData DwdFAccountReturn")) {
-      if (fields.contains("order_code")) ++refusedLines;
+    const auto lines = log.fieldsOf("saveData DwdFAccountReturn");
+    EXPECT_EQ(lines.size(), c.lines);
+    std::size_t named = 0;
+    for (const auto& fields : lines) {
+      EXPECT_EQ(fields["error"], "gone") << fields;
+      const std::string codes = fields["order_codes"];
+      named += static_cast<std::size_t>(std::count(codes.begin(), codes.end(), ',')) + 1;
     }
-    EXPECT_EQ(refusedLines, static_cast<std::size_t>(drained.refused));
+    EXPECT_EQ(named, static_cast<std::size_t>(drained.refused));
   }
 }
 

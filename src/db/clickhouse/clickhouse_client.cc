@@ -70,7 +70,7 @@ Result<std::string> ClickhouseClient::query(std::string_view sql) const {
 
 Status ClickhouseClient::insertRowBinary(std::string_view table,
                                          const std::vector<std::string>& columns,
-                                         std::string_view rows) const {
+                                         std::string_view rows, std::string_view queryId) const {
   std::string statement = "INSERT INTO ";
   if (!database_.empty()) statement += quoteClickhouseIdentifier(database_) + ".";
   statement += quoteClickhouseIdentifier(table) + " (";
@@ -79,7 +79,9 @@ Status ClickhouseClient::insertRowBinary(std::string_view table,
     statement += quoteClickhouseIdentifier(columns[i]);
   }
   statement += ") FORMAT RowBinary";
-  Result<std::string> reply = post(base_url_ + "&query=" + urlEncode(statement), rows, true);
+  std::string url = base_url_ + "&query=" + urlEncode(statement);
+  if (!queryId.empty()) url += "&query_id=" + urlEncode(queryId) + "&log_queries=1";
+  Result<std::string> reply = post(url, rows, true);
   if (!reply.ok()) return reply.failure();
   return Status();
 }

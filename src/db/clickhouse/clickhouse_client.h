@@ -59,9 +59,11 @@ class ClickhouseClient {
   // unless the statement names a FORMAT).
   Result<std::string> query(std::string_view sql) const;
   // INSERT INTO <database>.<table> (<columns>) FORMAT RowBinary, the rows (row_binary.h) as the
-  // body. Identifiers are quoted; without a database the table is named alone.
+  // body. Identifiers are quoted; without a database the table is named alone. With a query id
+  // the insert is sent under it and recorded in the server's query log (when the server keeps
+  // one), so that insertFate can tell whether it was carried out when its reply is lost.
   Status insertRowBinary(std::string_view table, const std::vector<std::string>& columns,
-                         std::string_view rows) const;
+                         std::string_view rows, std::string_view queryId = {}) const;
 
  private:
   Result<std::string> post(const std::string& url, std::string_view body, bool binary) const;

@@ -68,6 +68,48 @@ std::string shorten(std::string_view text) {
   return std::string(text.substr(0, end)) + "...";
 }
 
+// The error code of ClickHouse's message, "Code: 241. DB::Exception: ..." (older servers write
+// "Code: 241, e.displayText() = ..."); -1 when the reply holds none (a proxy's page).
+int errorCodeOf(std::string_view reply) {
+  const std::size_t at = reply.find("Code: ");
+  if (at == std::string_view::npos) return -1;
+  std::size_t i = at + 6;
+  if (i >= reply.size() || reply[i] < '0' || reply[i] > '9') return -1;
+  int code = 0;
+  for (; i < reply.size() && reply[i] >= '0' && reply[i] <= '9' && code < 100000; ++i) {
+    code = code * 10 + (reply[i] - '0');
+  }
+  return code;
+}
+
+// The codes of a value the server cannot parse or store: the insert may succeed without the
+// rows that hold one. Any other refusal (too many parts, memory, access, read-only, unknown
+// table, a proxy's error page) is about the server or the table as a whole.
+bool isDataErrorCode(int code) {
+  switch (code) {
+    case 6:    // CANNOT_PARSE_TEXT
+    case 25:   // CANNOT_PARSE_ESCAPE_SEQUENCE
+    case 26:   // CANNOT_PARSE_QUOTED_STRING
+    case 27:   // CANNOT_PARSE_INPUT_ASSERTION_FAILED
+    case 32:   // ATTEMPT_TO_READ_AFTER_EOF
+    case 33:   // CANNOT_READ_ALL_DATA
+    case 38:   // CANNOT_PARSE_DATE
+    case 41:   // CANNOT_PARSE_DATETIME
+    case 53:   // TYPE_MISMATCH
+    case 69:   // ARGUMENT_OUT_OF_BOUND
+    case 70:   // CANNOT_CONVERT_TYPE
+    case 72:   // CANNOT_PARSE_NUMBER
+    case 117:  // INCORRECT_DATA
+    case 131:  // TOO_LARGE_STRING_SIZE
+    case 321:  // VALUE_IS_OUT_OF_RANGE_OF_DATA_TYPE
+    case 349:  // CANNOT_INSERT_NULL_IN_ORDINARY_COLUMN
+    case 407:  // DECIMAL_OVERFLOW
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool isControl(char c) {
   auto u = static_cast<unsigned char>(c);
   return (u < 0x20 && c != '\t') || u == 0x7f;
@@ -96,6 +138,10 @@ curl_slist* headerList(const ClickhouseHttpOptions& options, const char* content
 }
 
 }  // namespace
+
+ErrorKind refusalKind(std::string_view reply) {
+  return isDataErrorCode(errorCodeOf(reply)) ? ErrorKind::kBadData : ErrorKind::kRefused;
+}
 
 ClickhouseHttp::ClickhouseHttp(ClickhouseHttpOptions options) : options_(std::move(options)) {
   std::call_once(g_curl_init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -178,8 +224,10 @@ Result<std::string> ClickhouseHttp::post(const std::string& url, std::string_vie
   const CURLcode code = curl_easy_perform(handle);
   long status = 0;
   long connects = 0;
+  long requestBytes = 0;
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
   curl_easy_getinfo(handle, CURLINFO_NUM_CONNECTS, &connects);
+  curl_easy_getinfo(handle, CURLINFO_REQUEST_SIZE, &requestBytes);
   // The handle goes back to the pool without pointers into this call's stack.
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, nullptr);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, nullptr);
@@ -187,17 +235,18 @@ Result<std::string> ClickhouseHttp::post(const std::string& url, std::string_vie
   release(handle);
   connections_opened_ += static_cast<uint64_t>(connects);
 
+  // Once the request went out, the server may have carried it out whatever became of the reply.
+  const ErrorKind lost = requestBytes > 0 ? ErrorKind::kUnknownOutcome : ErrorKind::kUnreachable;
   if (idle.timed_out) {
-    return Error{ErrorKind::kUnreachable, "clickhouse: no reply from the server within " +
-                                              std::to_string(options_.reply_timeout.count()) +
-                                              " s"};
+    return Error{lost, "clickhouse: no reply from the server within " +
+                           std::to_string(options_.reply_timeout.count()) + " s"};
   }
   if (code != CURLE_OK) {
     std::string detail = transport_error[0] != '\0' ? transport_error : curl_easy_strerror(code);
-    return Error{ErrorKind::kUnreachable, "clickhouse: " + detail};
+    return Error{lost, "clickhouse: " + detail};
   }
   if (status != 200) {
-    return Error{ErrorKind::kRefused,
+    return Error{refusalKind(reply),
                  "clickhouse: HTTP " + std::to_string(status) + ": " + shorten(trim(reply))};
   }
   return reply;

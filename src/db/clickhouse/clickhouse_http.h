@@ -29,6 +29,10 @@ struct ClickhouseHttpOptions {
   std::chrono::seconds reply_timeout{20};
 };
 
+// How a refusal of the server is to be taken: kBadData when its message names a value that
+// cannot be parsed or stored, kRefused for anything else.
+ErrorKind refusalKind(std::string_view reply);
+
 class ClickhouseHttp {
  public:
   enum class Body { kSql, kBinary };
@@ -44,7 +48,9 @@ class ClickhouseHttp {
   static std::string credentialsError(std::string_view user, std::string_view password);
 
   // POSTs `body` to `url`: the reply's body for HTTP 200; otherwise "HTTP <status>: " and the
-  // server's message, or the transport's error. Neither ever holds the credentials.
+  // server's message (kBadData or kRefused, by refusalKind), or the transport's error:
+  // kUnreachable when the request never went out, kUnknownOutcome when it did. Neither ever holds
+  // the credentials.
   Result<std::string> post(const std::string& url, std::string_view body, Body kind) const;
 
   // Connections opened so far (each reuse of a kept-alive connection opens none).

@@ -12,4 +12,13 @@ std::string quoteClickhouseIdentifier(std::string_view name) {
   return quoted;
 }
 
+std::string clickhouseIdentifier(std::string_view name) {
+  const auto letter = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+  };
+  bool plain = !name.empty() && letter(name.front());
+  for (char c : name) plain = plain && (letter(c) || (c >= '0' && c <= '9'));
+  return plain ? std::string(name) : quoteClickhouseIdentifier(name);
+}
+
 }  // namespace ao

@@ -2,7 +2,9 @@
 
 #include <date/date.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 
 namespace ao {
 
@@ -31,6 +33,29 @@ void RowBinaryWriter::appendInt64(int64_t value) {
 }
 
 void RowBinaryWriter::appendUInt64(uint64_t value) { appendLittleEndian(value, 8); }
+
+void RowBinaryWriter::appendInt128(__int128 value) {
+  const auto bits = static_cast<unsigned __int128>(value);
+  appendLittleEndian(static_cast<uint64_t>(bits), 8);
+  appendLittleEndian(static_cast<uint64_t>(bits >> 64), 8);
+}
+
+void RowBinaryWriter::appendFloat32(float value) {
+  uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  appendLittleEndian(bits, 4);
+}
+
+void RowBinaryWriter::appendFloat64(double value) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  appendLittleEndian(bits, 8);
+}
+
+void RowBinaryWriter::appendFixedString(std::string_view value, std::size_t n) {
+  data_.append(value.substr(0, n));
+  data_.append(n - std::min(n, value.size()), '\0');
+}
 
 void RowBinaryWriter::appendString(std::string_view value) {
   uint64_t length = value.size();

@@ -27,7 +27,16 @@ class RowBinaryWriter {
  public:
   void appendInt64(int64_t value);
   void appendUInt64(uint64_t value);
+  // The low `bytes` bytes of `value`, little-endian: any integer width up to 8 bytes.
+  void appendLittleEndian(uint64_t value, int bytes);
+  void appendInt128(__int128 value);
+  void appendFloat32(float value);
+  void appendFloat64(double value);
+  // The marker of a Nullable value: 1 NULL (nothing follows), 0 present (the value follows).
+  void appendNullMarker(bool isNull) { data_.push_back(isNull ? 1 : 0); }
   void appendString(std::string_view value);
+  // FixedString(n): the bytes, padded with zero bytes to n; the value must not be longer.
+  void appendFixedString(std::string_view value, std::size_t n);
   // DateTime; nothing is appended when the time is outside its range.
   Status appendDateTime(Instant time);
   // Nullable(DateTime); nothing is appended when the time is outside DateTime's range.
@@ -39,8 +48,6 @@ class RowBinaryWriter {
   void truncate(std::size_t size) { data_.resize(size); }
 
  private:
-  void appendLittleEndian(uint64_t value, int bytes);
-
   std::string data_;
 };
 

@@ -270,7 +270,11 @@ Result<StatementOutcome> runStatement(MysqlPool& pool, const BoundStatement& sta
   }
   if (auto* failure = std::get_if<Failure>(&attempt)) {
     if (isConnectionBroken(failure->errorNumber)) lease->discard();
-    return Error{failure->kind, std::move(failure->message)};
+    // A connection lost once the statement was sent leaves unknown whether it ran.
+    const ErrorKind kind = !failure->beforeExecution && failure->kind == ErrorKind::kUnreachable
+                               ? ErrorKind::kUnknownOutcome
+                               : failure->kind;
+    return Error{kind, std::move(failure->message)};
   }
   return std::move(std::get<StatementOutcome>(attempt));
 }

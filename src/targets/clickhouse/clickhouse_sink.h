@@ -1,8 +1,12 @@
 #pragma once
 // The ClickHouse sink of one detail kind: a detail record becomes a row of its twin's table,
-// with the kind's clamped times passed through validateAndFormatDate, and a batch becomes one
-// RowBinary insert of the columns the table does not fill itself.
+// with the kind's clamped times passed through validateAndFormatDate and every value fitted to
+// the column the table declares (table_plan.h); a batch becomes one RowBinary insert.
+//
+// An insert whose reply is lost is never sent again blindly: the server may have stored it.
+// Each insert carries a query id of its own, by which insertFate learns what became of it.
 
+#include <atomic>
 #include <chrono>
 #include <span>
 #include <string>
@@ -12,10 +16,13 @@
 
 #include "base/instant.h"
 #include "base/result.h"
+#include "common_utils/log/log.h"
 #include "db/clickhouse/clickhouse_client.h"
+#include "db/clickhouse/insert_fate.h"
 #include "db/clickhouse/row_binary.h"
 #include "records/detail_kind.h"
 #include "targets/clickhouse/date_clamp.h"
+#include "targets/clickhouse/table_plan.h"
 
 namespace ao {
 
@@ -24,19 +31,26 @@ class ClickhouseSink {
  public:
   using Row = typename DetailKind<Detail>::Twin;
 
-  explicit ClickhouseSink(const ClickhouseClient& db)
-      : db_(db), columns_(recordColumnNames<Row>(inserted)) {}
+  // `failureMessage` is the kind's; a time stored as NULL is logged under it and counted in
+  // `nulled`.
+  ClickhouseSink(const ClickhouseClient& db, const TablePlan<Detail>& plan,
+                 std::string_view failureMessage, std::atomic<int64_t>& nulled)
+      : db_(db), plan_(plan), failureMessage_(failureMessage), nulled_(nulled) {}
 
-  // Refuses a record with a time that DateTime cannot hold in a column that is not clamped
-  // (e.g. an order's create_time before 1970): the server would silently wrap it.
+  // The row, or why the table cannot hold it (refused before anything is sent). A time that
+  // its column cannot hold is stored as NULL where the column takes NULL, logged once.
   Result<Row> prepare(Detail record) const {
     Row row{std::move(record)};
     for (auto field : DetailKind<Detail>::clampedTimes) {
       row.*field = validateAndFormatDate(row.*field);
     }
-    RowBinaryWriter probe;
-    if (Status status = appendRecord(probe, row, inserted); !status.ok()) {
-      return status.failure();
+    std::vector<std::string> nulled;
+    if (Status fits = plan_.fit(row, nulled); !fits.ok()) return fits.failure();
+    for (const std::string& why : nulled) {
+      namespace log = common_utils::log;
+      log::Info(failureMessage_, log::Error(why + "; stored as NULL"),
+                log::String("order_code", row.OrderCode));
+      ++nulled_;
     }
     return row;
   }
@@ -49,16 +63,19 @@ class ClickhouseSink {
     }
     RowBinaryWriter out;
     for (const Row& row : rows) {
-      if (Status status = appendRecord(out, row, inserted); !status.ok()) return status;
+      if (Status status = plan_.append(out, row); !status.ok()) return status;
     }
-    return db_.insertRowBinary(Row::TableName(), columns_, out.data());
+    const std::string queryId = newQueryId();
+    Status inserted = db_.insertRowBinary(Row::TableName(), plan_.columns(), out.data(), queryId);
+    if (inserted.kind() == ErrorKind::kUnknownOutcome) return insertFate(db_, queryId);
+    return inserted;
   }
 
  private:
-  static bool inserted(std::string_view column) { return !insertOmits<Detail>(column); }
-
   const ClickhouseClient& db_;
-  std::vector<std::string> columns_;
+  const TablePlan<Detail>& plan_;
+  std::string_view failureMessage_;
+  std::atomic<int64_t>& nulled_;
 };
 
 }  // namespace ao

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "common_utils/log/log.h"
+#include "db/clickhouse/clickhouse_columns.h"
 #include "db/clickhouse/clickhouse_identifier.h"
 #include "notify/webhook_body.h"
-#include "records/detail_kind.h"
 
 namespace ao {
 
@@ -27,33 +27,45 @@ const TargetTexts ClickhouseTarget::texts{
         },
 };
 
-int ClickhouseTarget::truncate() const {
+int ClickhouseTarget::truncate() {
   std::array<std::string, kDetailKindCount> tables;
-  forEachDetailKind([&]<class Detail>() {
-    tables[DetailKind<Detail>::index] = DetailKind<Detail>::Twin::TableName();
-  });
   // Without a database name the handle's default database is meant, as for the inserts.
   const std::string& database = db_.database();
-  const std::string prefix = database.empty() ? "" : quoteClickhouseIdentifier(database) + ".";
+  const std::string prefix = database.empty() ? "" : clickhouseIdentifier(database) + ".";
   int failed = 0;
-  for (const std::string& table : tables) {
+  forEachDetailKind([&]<class Detail>() {
+    const std::string table = DetailKind<Detail>::Twin::TableName();
+    tables[DetailKind<Detail>::index] = table;
     const std::string statement = "TRUNCATE TABLE " + prefix + table;
-    if (Status status = db_.exec(statement); status.ok()) {
+    Planned<Detail>& planned = std::get<Planned<Detail>>(plans_);
+
+    Status status;
+    Result<std::vector<ClickhouseColumn>> columns = tableColumns(db_, table);
+    if (!columns.ok()) {
+      status = Error{columns.kind(), "cannot read the table's definition: " + columns.error()};
+    } else if (Result<TablePlan<Detail>> plan = TablePlan<Detail>::forTable(*columns); !plan.ok()) {
+      status = Error{plan.kind(), "the table's definition does not fit: " + plan.error()};
+    } else {
+      status = db_.exec(statement);
+      if (status.ok()) planned.plan = std::move(*plan);
+    }
+    if (status.ok()) {
       log::Info("清空成功", log::String("数据表", statement));
     } else {
       ++failed;
+      planned.reason = prefix + table + " was not emptied: " + status.error();
       log::Info("清空失败", log::String("数据表", statement), log::Error(status.error()));
     }
-  }
+  });
   log::Info("所有数据表清空完毕", log::String("数据表是：", tables[0] + "," + tables[1] + "," +
                                                                 tables[2] + "," + tables[3]));
   return failed;
 }
 
-int truncateClickhouse(const RunContext& run) {
-  return ClickhouseTarget(*run.db.clickhouse).truncate();
+void truncateClickhouse(RunContext& run, ClickhouseTarget& target) {
+  run.tally.failedTruncations += target.truncate();
 }
 
-void saveDataClickhouse(RunContext& run) { saveRun(run, ClickhouseTarget(*run.db.clickhouse)); }
+void saveDataClickhouse(RunContext& run, const ClickhouseTarget& target) { saveRun(run, target); }
 
 }  // namespace ao

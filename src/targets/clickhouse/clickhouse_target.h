@@ -1,10 +1,21 @@
 #pragma once
 // The ClickHouse target of account_order_ck: the four tables dwd_f_order,
-// dwd_f_performance_change, dwd_f_return and dwd_f_return_change in the database Clickhouse.DB.
+// dwd_f_performance_change, dwd_f_return and dwd_f_return_change in the database Clickhouse.DB,
+// as the operator defined them.
+//
+// One target serves one run. Its truncation step first reads the four tables' definitions and
+// plans each kind's encoding (table_plan.h); a table whose definition cannot be read or does not
+// fit is neither emptied nor written in this run, and its failure counts against the run.
+
+#include <optional>
+#include <string>
+#include <tuple>
 
 #include "db/clickhouse/clickhouse_client.h"
 #include "flow/run_context.h"
+#include "records/detail_kind.h"
 #include "targets/clickhouse/clickhouse_sink.h"
+#include "targets/clickhouse/table_plan.h"
 #include "targets/writer.h"
 
 namespace ao {
@@ -16,28 +27,48 @@ class ClickhouseTarget {
 
   static const TargetTexts texts;
 
+  // For each table, in the order of the kinds: its definition, then TRUNCATE TABLE
+  // <Clickhouse.DB>.<table>, logged "清空成功" or "清空失败" with the statement under "数据表"
+  // (a table whose definition does not fit, or cannot be read, is "清空失败" with the reason and
+  // is not emptied); then "所有数据表清空完毕". A failure does not stop the other tables.
+  // Returns how many tables were not emptied: their old rows stay, a failure of the run.
+  int truncate();
+
+  // The sink of a kind whose table was planned; none when it is not written in this run.
   template <class Detail>
-  ClickhouseSink<Detail> sinkFor() const {
-    return ClickhouseSink<Detail>(db_);
+  std::optional<ClickhouseSink<Detail>> sinkFor(RunTally& tally) const {
+    const std::optional<TablePlan<Detail>>& plan = std::get<Planned<Detail>>(plans_).plan;
+    if (!plan) return std::nullopt;
+    constexpr std::size_t kind = DetailKind<Detail>::index;
+    return ClickhouseSink<Detail>(db_, *plan, texts.failureMessages[kind], tally.nulled[kind]);
   }
 
-  // TRUNCATE TABLE <Clickhouse.DB>.<table> for the four tables, in the order of the kinds, each
-  // logged "清空成功" or "清空失败" with the statement under "数据表"; then
-  // "所有数据表清空完毕". A failure does not stop the other tables. Returns how many tables
-  // were not emptied: their old rows stay beside the run's new ones, a failure of the run.
-  int truncate() const;
+  // Why the kind's table is not written in this run.
+  template <class Detail>
+  const std::string& notWrittenReason() const {
+    return std::get<Planned<Detail>>(plans_).reason;
+  }
 
  private:
+  template <class Detail>
+  struct Planned {
+    std::optional<TablePlan<Detail>> plan;  // none until the table is emptied
+    std::string reason;                     // why there is none
+  };
+
   const ClickhouseClient& db_;
+  std::tuple<Planned<DwdFAccountOrder>, Planned<DwdFAccountOrderChange>, Planned<DwdFAccountReturn>,
+             Planned<DwdFAccountReturnChange>>
+      plans_;
 };
 
-// The run's truncation step in account_order_ck.
-[[nodiscard]] int truncateClickhouse(const RunContext& run);
+// The run's truncation step in account_order_ck; the failures go to the run's tally.
+void truncateClickhouse(RunContext& run, ClickhouseTarget& target);
 
 // The writer task of account_order_ck: drains the run's four queues into the ClickHouse tables,
 // then reports the run's end: "All clickhouse data has been processed and saved successfully."
 // and "Clickhouse 订单回款数据处理完毕" when the run lost nothing, otherwise the failure forms
 // with the counts.
-void saveDataClickhouse(RunContext& run);
+void saveDataClickhouse(RunContext& run, const ClickhouseTarget& target);
 
 }  // namespace ao

@@ -1,0 +1,68 @@
+#pragma once
+// How one field of a detail record goes into one column of the operator's ClickHouse table.
+// RowBinary carries no types: the bytes of a row must follow the declared type of every column,
+// or the server misreads everything after the first difference. So the encoding is chosen from
+// the type the table declares, and a value the type cannot hold exactly is refused, never
+// altered: a negative amount into an unsigned column, a number beyond the width, a text longer
+// than a FixedString, a time outside the type's range, an absent time in a column without NULL.
+//
+// Texts go into String, FixedString(n), and their LowCardinality and Nullable forms; amounts
+// into Int8..Int64, UInt8..UInt64, Decimal(P,S) (Decimal32/64/128: the amount as the number it
+// is, in the scale the operator chose), Float32/Float64, and their Nullable forms; times into
+// DateTime, DateTime('zone'), DateTime64(p[, 'zone']), Date (the day in the process's zone) and
+// their Nullable forms.
+
+#include <cstdint>
+#include <string>
+
+#include "base/instant.h"
+#include "base/result.h"
+#include "db/clickhouse/clickhouse_type.h"
+#include "db/clickhouse/row_binary.h"
+
+namespace ao {
+
+enum class FieldKind { kText, kInteger, kTime };
+
+class ColumnEncoder {
+ public:
+  // The encoding of a `field` value into a column of `type`; an error says why there is none.
+  static Result<ColumnEncoder> forColumn(FieldKind field, const ClickhouseType& type);
+
+  bool nullable() const { return nullable_; }
+
+  // Whether the column holds the value exactly; the error says why not.
+  Status check(const std::string& text) const;
+  Status check(int64_t number) const;
+  Status check(const OptInstant& time) const;
+
+  // Appends the value after check(); nothing is appended when it fails.
+  Status append(RowBinaryWriter& out, const std::string& text) const;
+  Status append(RowBinaryWriter& out, int64_t number) const;
+  Status append(RowBinaryWriter& out, const OptInstant& time) const;
+
+ private:
+  enum class Encoding {
+    kString,
+    kFixedString,
+    kSigned,
+    kUnsigned,
+    kDecimal,
+    kFloat32,
+    kFloat64,
+    kDateTime,
+    kDateTime64,
+    kDate,
+  };
+
+  Result<int64_t> timeValue(Instant time) const;
+
+  std::string type_;  // as declared, for messages
+  Encoding encoding_ = Encoding::kString;
+  bool nullable_ = false;
+  int bytes_ = 0;  // integer and decimal width, FixedString length
+  int scale_ = 0;  // decimal scale, DateTime64 precision
+  int precision_ = 0;
+};
+
+}  // namespace ao
