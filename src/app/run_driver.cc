@@ -17,6 +17,7 @@
 #include "notify/webhook_body.h"
 #include "pipelines/pipeline_groups.h"
 #include "targets/clickhouse/clickhouse_target.h"
+#include "targets/mysql/mysql_target.h"
 
 namespace ao {
 
@@ -40,7 +41,7 @@ std::string localTimeText(std::chrono::system_clock::time_point now) {
 // The run's steps before its tasks: the run with its cut-off time and new queues, the start
 // message, emptying the targets (`truncate`: none when empty) and the log line of the cut-off.
 std::shared_ptr<RunContext> prepareRun(RunTicket ticket, std::string_view startContent,
-                                       const Truncation& truncate) {
+                                       bool rewritesOrderDetails, const Truncation& truncate) {
   auto run = std::make_shared<RunContext>(
       RunSettings{
           // Not std::time(): it reads a coarse clock that can lag the tick that started the run.
@@ -48,6 +49,7 @@ std::shared_ptr<RunContext> prepareRun(RunTicket ticket, std::string_view startC
           .db = {&AnalysisDB, &VelmorDB, &VelmorSubjectDB, &ClickhouseDB},
           .mysqlTables = GF.Mysql.Test ? MysqlTableSet::kTest : MysqlTableSet::kPlain,
           .webhookUrl = GF.Cron.Url,
+          .rewritesOrderDetails = rewritesOrderDetails,
       },
       std::move(ticket));
   announce(run->webhookUrl, startContent);
@@ -62,6 +64,8 @@ std::shared_ptr<RunContext> prepareRun(RunTicket ticket, std::string_view startC
 void startRunTasks(RunTasks& tasks, const std::shared_ptr<RunContext>& run, const Writer& writer) {
   const std::function<void()> writerTask = [run, writer] { writer(*run); };
   const bool writerStarted = tasks.start("writer", writerTask);
+  // Without a writer going, nothing will be stored before the producers end: none may wait.
+  if (!writerStarted) run->orderDetailsStored();
 
   const std::pair<std::string_view, void (*)(RunContext&)> producers[] = {
       {"dealAllDataAccountOrder2", dealAllDataAccountOrder2},
@@ -95,7 +99,7 @@ std::shared_ptr<RunContext> dealDataForClickhouse(RunTicket ticket, RunTasks& ta
   // The target of this run: what its truncation learns of the tables, its writer uses.
   auto target = std::make_shared<ClickhouseTarget>(ClickhouseDB);
   std::shared_ptr<RunContext> run =
-      prepareRun(std::move(ticket), kCkStartContent, [&target](RunContext& run) {
+      prepareRun(std::move(ticket), kCkStartContent, false, [&target](RunContext& run) {
         if (!run.db.clickhouse->hasPool()) exitWithoutPool(run.db.clickhouse->openError());
         truncateClickhouse(run, *target);
       });
@@ -105,10 +109,16 @@ std::shared_ptr<RunContext> dealDataForClickhouse(RunTicket ticket, RunTasks& ta
 
 std::shared_ptr<RunContext> dealData(RunTicket ticket, RunTasks& tasks) {
   tasks.joinAll();
-  // No writer for the MySQL tables yet: without one the producers would fill their queues
-  // and wait for ever, so the run ends here.
-  std::shared_ptr<RunContext> run = prepareRun(std::move(ticket), kMysqlStartContent, {});
-  run->finish();
+  // The target of this run, in the run's table set: what its truncation learns of the tables,
+  // its writer uses. The run rewrites the order-detail table that its performance changes read.
+  std::shared_ptr<MysqlTarget> target;
+  std::shared_ptr<RunContext> run =
+      prepareRun(std::move(ticket), kMysqlStartContent, true, [&target](RunContext& run) {
+        if (!run.db.analysis->hasPool()) exitWithoutPool(run.db.analysis->openError());
+        target = std::make_shared<MysqlTarget>(*run.db.analysis, run.mysqlTables);
+        truncateTables(run, *target);
+      });
+  startRunTasks(tasks, run, [target](RunContext& run) { saveData(run, *target); });
   return run;
 }
 

@@ -18,7 +18,7 @@ using RunDriver = std::shared_ptr<RunContext> (*)(RunTicket run, RunTasks& tasks
 // account_order_ck: rebuilds the ClickHouse tables.
 std::shared_ptr<RunContext> dealDataForClickhouse(RunTicket run, RunTasks& tasks);
 
-// account_order_mysql: so far only the steps up to the queues; its writer is not built yet.
+// account_order_mysql: rebuilds the MySQL detail tables (or their "_test" namesakes).
 std::shared_ptr<RunContext> dealData(RunTicket run, RunTasks& tasks);
 
 }  // namespace ao

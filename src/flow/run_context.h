@@ -7,7 +7,9 @@
 // Everything but the queues and the tally is fixed when the run is made. A task takes the run
 // as an argument, so it can never see another run's queues.
 
+#include <condition_variable>
 #include <cstddef>
+#include <mutex>
 #include <string>
 
 #include "db/database_handles.h"
@@ -32,6 +34,9 @@ struct RunSettings {
   MysqlTableSet mysqlTables = MysqlTableSet::kPlain;
   // The chat webhook for the end message; empty: none.
   std::string webhookUrl;
+  // Whether the run writes the MySQL order-detail table that its performance-change pipelines
+  // read (account_order_mysql): they then wait until every order detail of the run is stored.
+  bool rewritesOrderDetails = false;
 };
 
 class RunContext {
@@ -41,6 +46,7 @@ class RunContext {
         db(settings.db),
         mysqlTables(settings.mysqlTables),
         webhookUrl(std::move(settings.webhookUrl)),
+        rewritesOrderDetails(settings.rewritesOrderDetails),
         ticket_(std::move(ticket)) {}
   RunContext(const RunContext&) = delete;
   RunContext& operator=(const RunContext&) = delete;
@@ -49,6 +55,7 @@ class RunContext {
   const DatabaseHandles db;
   const MysqlTableSet mysqlTables;
   const std::string webhookUrl;
+  const bool rewritesOrderDetails;
 
   BoundedQueue<DwdFAccountOrder> accountOrderPool{kQueueCapacity};
   BoundedQueue<DwdFAccountOrderChange> accountOrderChangePool{kQueueCapacity};
@@ -65,8 +72,25 @@ class RunContext {
   // the run is destroyed.
   void finish() { ticket_.finish(); }
 
+  // The writer has stored every order detail of the run that it will store.
+  void orderDetailsStored() {
+    {
+      std::lock_guard lock(storedMutex_);
+      orderDetailsStored_ = true;
+    }
+    stored_.notify_all();
+  }
+  // Waits until orderDetailsStored().
+  void waitForOrderDetails() {
+    std::unique_lock lock(storedMutex_);
+    stored_.wait(lock, [this] { return orderDetailsStored_; });
+  }
+
  private:
   RunTicket ticket_;
+  std::mutex storedMutex_;
+  std::condition_variable stored_;
+  bool orderDetailsStored_ = false;
 };
 
 template <>

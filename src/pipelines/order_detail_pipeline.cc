@@ -5,6 +5,7 @@
 #include "lookups/order_lookups.h"
 #include "lookups/return_lookups.h"
 #include "lookups/sale_record_lookups.h"
+#include "pipelines/detail_pipelines.h"
 #include "pipelines/order_detail.h"
 #include "pipelines/pipeline.h"
 #include "pipelines/row_facts.h"

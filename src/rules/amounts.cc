@@ -32,6 +32,8 @@ int64_t receivableAmount(int64_t contractMoney, const DataexportOrder& order) {
   return subtractMoney(subtractMoney(contractMoney, order.Commission), order.ProceduresMoney);
 }
 
+int64_t refundChange(int64_t refundMoney) { return subtractMoney(0, refundMoney); }
+
 bool totalCountsCollections(const DataexportOrder& order) { return order.IsBackstageOrder == 1; }
 
 int64_t totalReceivedAmount(const DataexportOrder& order, const OrderFilter& filter,

@@ -16,6 +16,10 @@ int64_t contractMoneyAmount(const DataexportOrder& order, const OrderFilter& fil
 // contractMoney − commission − procedures_money; may be negative.
 int64_t receivableAmount(int64_t contractMoney, const DataexportOrder& order);
 
+// The change a refund makes: 0 − refund_money (a refund of 500 fen gives −500, a negative
+// refund a positive change), stopping at the bound rather than overflowing.
+int64_t refundChange(int64_t refundMoney);
+
 // Whether totalReceivedAmount reads the order's collections: only a backstage order's.
 bool totalCountsCollections(const DataexportOrder& order);
 

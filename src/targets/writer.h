@@ -18,6 +18,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "flow/run_context.h"
@@ -43,6 +44,13 @@ namespace writer_detail {
 template <class Detail, class Target>
 void drainKind(RunContext& run, const Target& target) {
   constexpr std::size_t kind = DetailKind<Detail>::index;
+  // Whatever happens here, the order details are then as stored as they will be.
+  struct SignalOnExit {
+    RunContext& run;
+    ~SignalOnExit() {
+      if constexpr (std::is_same_v<Detail, DwdFAccountOrder>) run.orderDetailsStored();
+    }
+  } signal{run};
   const std::string_view failureMessage = target.texts.failureMessages[kind];
   BoundedQueue<Detail>& queue = run.queueOf<Detail>();
   try {

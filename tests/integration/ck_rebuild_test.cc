@@ -242,9 +242,6 @@ TEST_F(CkRebuild, EveryOrderBecomesItsDetailAndTheRunIsAnnounced) {
             "250\t250\t0\n")
       << "every order once, the stale row gone, comeintime = updatetime = insert time";
   EXPECT_EQ(query("SELECT count() FROM dwd_f_order WHERE order_code IN ('', 'E2E-LATE')"), "0\n");
-  for (const char* other : {"dwd_f_performance_change", "dwd_f_return", "dwd_f_return_change"}) {
-    EXPECT_EQ(query(std::string("SELECT count() FROM ") + other), "0\n") << other;
-  }
 
   const std::vector<test_support::RecordedRequest> requests = webhook.requests();
   ASSERT_EQ(requests.size(), 2u);

@@ -20,11 +20,13 @@ using std::chrono::seconds;
 struct Program {
   std::string path;
   std::string_view startContent;
+  std::string_view failedEnd;  // the start of the end message of a run with failures
 };
 
 const Program kPrograms[] = {
-    {AO_CK_BIN, kCkStartContent},
-    {AO_MYSQL_BIN, kMysqlStartContent},
+    {AO_CK_BIN, kCkStartContent, "Clickhouse 订单回款数据处理结束，但有失败：数据读取失败 7 处"},
+    {AO_MYSQL_BIN, kMysqlStartContent,
+     "订单回款数据处理结束，但有失败：数据读取失败 7 处，数据表清空失败 4 张"},
 };
 
 class ProgramTest : public ::testing::TestWithParam<Program> {};
@@ -53,8 +55,9 @@ TEST_P(ProgramTest, UnknownArgumentsAreRefusedBeforeStartUp) {
   }
 }
 
-// No MySQL is reachable, so every run's scans fail; account_order_ck empties a ClickHouse
-// database of the test's own and ends each run with the failure message.
+// The MySQL databases do not exist, so every run's scans fail (and account_order_mysql cannot
+// empty its tables); account_order_ck empties a ClickHouse database of the test's own. Each run
+// ends with the failure message.
 TEST_P(ProgramTest, EveryTickSendsTheStartMessageAndLogsTheRun) {
   const bool clickhouse = GetParam().path.ends_with("_ck");
   ScratchClickhouseDatabase target("program_start");
@@ -67,12 +70,14 @@ TEST_P(ProgramTest, EveryTickSendsTheStartMessageAndLogsTheRun) {
   dir.write("conf/config.toml",
             jobConfigText(JobConfig{.spec = "* * * * * *",
                                     .url = webhook.url("/send?key=SECRET"),
+                                    .analysisDb = "ao_no_such_database",
+                                    .velmorDb = "ao_no_such_database",
+                                    .subjectDb = "ao_no_such_database",
                                     .clickhouseDb = clickhouse ? target.name() : ""}));
   ProgramRun run(GetParam().path, dir.path());
 
-  // account_order_ck: start, end, start, end (a tick never overlaps a run); the other
-  // program has no writer yet and sends start messages only.
-  const size_t expected = clickhouse ? 4 : 2;
+  // Start, end, start, end: a tick never overlaps a run.
+  const size_t expected = 4;
   ASSERT_TRUE(webhook.waitForRequests(expected, seconds(15))) << run.output();
   const std::vector<test_support::RecordedRequest> requests = webhook.requests();
   for (size_t i = 0; i < expected; ++i) {
@@ -80,12 +85,10 @@ TEST_P(ProgramTest, EveryTickSendsTheStartMessageAndLogsTheRun) {
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.target, "/send?key=SECRET");
     EXPECT_EQ(request.headerValues("Content-Type"), std::vector<std::string>{"application/json"});
-    if (!clickhouse || i % 2 == 0) {
+    if (i % 2 == 0) {
       EXPECT_EQ(request.body, webhookBody(GetParam().startContent)) << i;
     } else {
-      EXPECT_NE(request.body.find("Clickhouse 订单回款数据处理结束，但有失败：数据读取失败 1 处"),
-                std::string::npos)
-          << request.body;
+      EXPECT_NE(request.body.find(GetParam().failedEnd), std::string::npos) << request.body;
     }
   }
   EXPECT_TRUE(run.waitForText("logs/job.log", "\"配置取值时间范围为空\"", seconds(5)));

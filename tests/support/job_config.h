@@ -15,6 +15,7 @@ struct JobConfig {
   std::string subjectDb{};               // Mysql.Dbname3
   std::string clickhouseDb{};            // Clickhouse.DB; empty: no [Clickhouse] section at all
   std::string logPath = "logs/job.log";  // JSON lines
+  bool mysqlTest = false;                // Mysql.Test: the "_test" MySQL detail tables
 };
 
 // A TOML basic string.
@@ -37,7 +38,8 @@ inline std::string jobConfigText(const JobConfig& config) {
             "\nPassword = " + tomlString(serverSetting("AO_MYSQL_PASSWORD")) +
             "\nDbname = " + tomlString(config.analysisDb) +
             "\nDbname2 = " + tomlString(config.velmorDb) +
-            "\nDbname3 = " + tomlString(config.subjectDb) + "\n";
+            "\nDbname3 = " + tomlString(config.subjectDb) +
+            "\nTest = " + (config.mysqlTest ? "true" : "false") + "\n";
   }
   if (!config.clickhouseDb.empty()) {
     text += "[Clickhouse]\nHost = " + tomlString(serverSetting("AO_CK_HOST")) +

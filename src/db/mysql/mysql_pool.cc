@@ -62,6 +62,21 @@ ErrorKind errorKindOf(unsigned errorNumber) {
   // The client's own errors (2000 and up) mean the server was not reached or the connection
   // broke; the server's own errors are its answer.
   if (isConnectionLost(errorNumber) || errorNumber >= CR_MIN_ERROR) return ErrorKind::kUnreachable;
+  switch (errorNumber) {
+    // A value the table cannot take: the statement may go through without the row that holds it.
+    case ER_BAD_NULL_ERROR:                   // 1048 column cannot be null
+    case ER_DUP_ENTRY:                        // 1062 duplicate key
+    case ER_WARN_DATA_OUT_OF_RANGE:           // 1264 out of range value
+    case WARN_DATA_TRUNCATED:                 // 1265 data truncated
+    case ER_TRUNCATED_WRONG_VALUE:            // 1292 incorrect value (dates)
+    case ER_TRUNCATED_WRONG_VALUE_FOR_FIELD:  // 1366 incorrect string value
+    case ER_DATA_TOO_LONG:                    // 1406 data too long
+    case ER_NO_REFERENCED_ROW_2:              // 1452 foreign key
+    case ER_DATA_OUT_OF_RANGE:                // 1690 value out of range
+      return ErrorKind::kBadData;
+    default:
+      break;
+  }
   if (errorNumber > 0) return ErrorKind::kRefused;
   return ErrorKind::kFailed;
 }
@@ -133,6 +148,10 @@ Result<MysqlPool::Lease> MysqlPool::connect() {
   mysql_options(connection, MYSQL_OPT_WRITE_TIMEOUT, &writeTimeout);
   mysql_options(connection, MYSQL_OPT_PROTOCOL, &protocol);
   mysql_options(connection, MYSQL_OPT_RECONNECT, &reconnect);
+  // A value a column cannot hold is refused, never cut or clamped to fit, whatever mode the
+  // server runs in: the job's rows are finance data.
+  mysql_options(connection, MYSQL_INIT_COMMAND,
+                "SET SESSION sql_mode = CONCAT_WS(',', @@SESSION.sql_mode, 'STRICT_ALL_TABLES')");
   const char* database = login_.database.empty() ? nullptr : login_.database.c_str();
   if (mysql_real_connect(connection, endpoint_.host.c_str(), login_.user.c_str(),
                          login_.password.c_str(), database, endpoint_.port, nullptr,

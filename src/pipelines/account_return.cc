@@ -1,0 +1,69 @@
+#include "pipelines/account_return.h"
+
+#include "rules/order_texts.h"
+#include "rules/product_texts.h"
+#include "rules/return_texts.h"
+#include "rules/status_texts.h"
+
+namespace ao {
+namespace {
+
+// The columns both kinds of return take from the order and its sale record.
+DwdFAccountReturn orderColumns(const std::string& orderCode, const ReturnFacts& facts) {
+  const DataexportOrder& order = facts.order;
+  DwdFAccountReturn row;
+  row.OrderCode = orderCode;
+  const SalerTexts saler = salerText(facts.earliestSale, SalerForm::kChangesAndReturns);
+  row.SalerName = saler.SalerName;
+  row.SalerDept = saler.SalerDept;
+  row.UserPhone = order.UserPhone;
+  row.CompanyName = order.CompanyName;
+  row.ProductType = order.ProductType;
+  row.DataSpec = dataSpecText(order, facts.filter);
+  row.SaleTime = facts.saleTime;
+  row.SigningSubject = signingSubjectText(order.SigningSubject);
+  row.OrderChannel = order.OrderChannel;
+  row.DistributionChannel = order.DistributionChannel;
+  row.RefundStatus = refundStatusText(order.RefundStatus);
+  return row;
+}
+
+}  // namespace
+
+DwdFAccountReturn returnOfReturnMoneyRecord(const ReturnMoneyRecord& record,
+                                            const ReturnFacts& facts) {
+  DwdFAccountReturn row = orderColumns(record.OrderCode, facts);
+  row.ReturnType = returnTypeText(record.ReturnType, facts.order.PayWay, ReturnTypeForm::kReturns);
+  row.ReturnTime = record.ReturnTime;
+  row.ReturnMoney = record.ReturnMoney;
+  row.ReturnSubject = returnSubjectText(record, ReturnSubjectForm::kReturnMoneyRecords);
+  row.SubjectCheck = subjectCheckText(row.ReturnSubject, row.SigningSubject);
+  row.BankFlow = record.BankFlow;
+  row.BankName = record.BankName;
+  const OperateTexts operate = operateTypeText(record, OperateTypeForm::kReturnMoneyRecords);
+  row.OperateType = operate.OperateType;
+  row.OperatePerson = operate.OperatePerson;
+  row.ReturnMoneyRecordID = record.ID;
+  row.ReturnMoneyRecordState = record.State;
+  return row;
+}
+
+DwdFAccountReturn returnOfPaidOrder(const ReturnFacts& facts) {
+  const DataexportOrder& order = facts.order;
+  DwdFAccountReturn row = orderColumns(order.OrderCode, facts);
+  row.ReturnType = payWayText(order.PayWay);
+  row.ReturnTime = order.PayTime;
+  row.ReturnMoney = filterInt(facts.filter, kOriginalAmountKey);
+  row.ReturnSubject = returnSubjectText(ReturnMoneyRecord{}, ReturnSubjectForm::kOnlinePayments);
+  row.SubjectCheck = subjectCheckText(row.ReturnSubject, row.SigningSubject);
+  row.PaymentNumber = facts.paymentNumber;
+  const OperateTexts operate =
+      operateTypeText(ReturnMoneyRecord{}, OperateTypeForm::kOnlinePayments);
+  row.OperateType = operate.OperateType;
+  row.OperatePerson = operate.OperatePerson;
+  row.DataexportOrderID = order.ID;
+  row.ReturnMoneyRecordState = 1;
+  return row;
+}
+
+}  // namespace ao

@@ -1,0 +1,60 @@
+// allDataDataexportOrderForAccountReturn: every order paid online (order_status 1,
+// is_backstage_order 0, but for transfers of the Fenwold product) changed before the cut-off
+// becomes one return: the payment is the return.
+
+#include <optional>
+
+#include "lookups/sale_record_lookups.h"
+#include "pipelines/account_return.h"
+#include "pipelines/detail_pipelines.h"
+#include "pipelines/pipeline.h"
+#include "pipelines/row_facts.h"
+
+namespace ao {
+namespace {
+
+constexpr std::string_view kMessage = "allDataDataexportOrderForAccountReturn";
+
+// In the order in which their failures are logged.
+ReturnFacts factsOf(const DataexportOrder& order, const DatabaseHandles& db) {
+  ReturnFacts facts;
+  facts.order = order;
+  facts.earliestSale = foundOrEmpty(
+      saleRecordOfOrder(*db.velmor, order.OrderCode, SaleRecordForm::kEarliestCompact), kMessage);
+  facts.filter =
+      filterOf(order.Filter, "allDataDataexportOrderForAccountReturn, filter.json.Unmarshal",
+               order.OrderCode);
+  facts.saleTime = saleTimeOf(*db.velmor, order, kMessage);
+  facts.paymentNumber = paymentNumberOf(*db.analysis, order, kMessage);
+  return facts;
+}
+
+}  // namespace
+
+void allDataDataexportOrderForAccountReturn(RunContext& run) {
+  // One key: full-width commas, a line feed and a tab, and right single quotation marks.
+  ScanTexts texts = ScanTexts::sequential(
+      std::string(kMessage),
+      "dataexport_order 订单表 ，order_status=1 and is_backstage_order=0 ，\n"
+      "\t并排除pay_way=’transferAccounts’ and product_type=’Fenwold’，总数是");
+  runPipeline(
+      run,
+      Pipeline<DataexportOrder, DwdFAccountReturn>{
+          .scan = {.source = {.db = run.db.analysis,
+                              .table = DataexportOrder::TableName(),
+                              // <=>: an order without a pay way or product type
+                              // is no transfer of that product, rather than unknown.
+                              .where = "order_status =? AND is_backstage_order =? AND "
+                                       "NOT (pay_way <=> ? AND product_type <=> ?) AND "
+                                       "autoUpdate < ?",
+                              .params = {int64_t{1}, int64_t{0}, "transferAccounts", "Fenwold",
+                                         run.endTime}},
+                   .skipKey = &DataexportOrder::OrderCode,
+                   .texts = std::move(texts)},
+          .detailOf = [&run](const DataexportOrder& order) -> std::optional<DwdFAccountReturn> {
+            return returnOfPaidOrder(factsOf(order, run.db));
+          },
+      });
+}
+
+}  // namespace ao

@@ -1,0 +1,119 @@
+#include "targets/mysql/mysql_target.h"
+
+#include <algorithm>
+
+#include "common_utils/log/log.h"
+#include "db/mysql/mysql_params.h"
+#include "notify/webhook_body.h"
+
+namespace ao {
+
+namespace log = common_utils::log;
+
+namespace {
+
+std::array<std::string, kDetailKindCount> tableNames(MysqlTableSet set) {
+  std::array<std::string, kDetailKindCount> names;
+  forEachDetailKind(
+      [&]<class Detail>() { names[DetailKind<Detail>::index] = Detail::TableName(set); });
+  return names;
+}
+
+struct MysqlColumn {
+  std::string name;
+  bool required = false;  // NOT NULL without a default, not filled by the server
+};
+
+Result<std::vector<MysqlColumn>> tableColumns(const MysqlDB& db, const std::string& table) {
+  Result<RowSet> rows = db.query(
+      "SELECT column_name, is_nullable, column_default IS NULL AND is_nullable = 'NO' AND "
+      "extra NOT LIKE '%auto_increment%' FROM information_schema.columns "
+      "WHERE table_schema = DATABASE() AND table_name = ?",
+      {table});
+  if (!rows.ok()) return rows.failure();
+  if (rows->empty()) return Error{ErrorKind::kNotFound, "table " + table + " does not exist"};
+  std::vector<MysqlColumn> columns;
+  for (std::size_t i = 0; i < rows->size(); ++i) {
+    MysqlColumn column;
+    int64_t required = 0;
+    if (Status read = assignCell(rows->at(i, 0), column.name); !read.ok()) return read.failure();
+    if (Status read = assignCell(rows->at(i, 2), required); !read.ok()) return read.failure();
+    column.required = required != 0;
+    columns.push_back(std::move(column));
+  }
+  return columns;
+}
+
+}  // namespace
+
+static TargetTexts textsFor(const std::array<std::string, kDetailKindCount>& tables) {
+  return TargetTexts{
+      .writer = "saveData",
+      .failureMessages = {"saveData DwdFAccountOrder", "saveData DwdFAccountOrderChange",
+                          "saveData DwdFAccountReturn", "saveData DwdFAccountReturnChange"},
+      .end =
+          {
+              .successLine = "All account data has been processed and saved successfully.",
+              .successContent = kMysqlEndContent,
+              .failureLine = "Account data processing finished with failures",
+              .failureContent = "订单回款数据处理结束，但有失败",
+              .tables = {tables[0], tables[1], tables[2], tables[3]},
+          },
+  };
+}
+
+MysqlTarget::MysqlTarget(const MysqlDB& analysis, MysqlTableSet tables)
+    : db_(analysis), tables_(tableNames(tables)), texts(textsFor(tables_)) {}
+
+template <class Detail>
+Status MysqlTarget::checkColumns(const std::string& table) const {
+  Result<std::vector<MysqlColumn>> columns = tableColumns(db_, table);
+  if (!columns.ok()) return columns.failure();
+  const std::vector<std::string_view> sent = insertedColumns<Detail>();
+  for (std::string_view name : sent) {
+    const bool present = std::any_of(columns->begin(), columns->end(),
+                                     [&](const MysqlColumn& c) { return c.name == name; });
+    if (!present) return Error{ErrorKind::kBadData, "column " + std::string(name) + " is missing"};
+  }
+  for (const MysqlColumn& column : *columns) {
+    if (column.required && std::find(sent.begin(), sent.end(), column.name) == sent.end()) {
+      return Error{ErrorKind::kBadData, "column " + column.name +
+                                            " is NOT NULL without a default and the writer does "
+                                            "not send it"};
+    }
+  }
+  return Status();
+}
+
+int MysqlTarget::truncate() {
+  int failed = 0;
+  forEachDetailKind([&]<class Detail>() {
+    constexpr std::size_t kind = DetailKind<Detail>::index;
+    const std::string& table = tables_[kind];
+    Status status = checkColumns<Detail>(table);
+    if (!status.ok()) {
+      status = Error{status.kind(), "the table's definition does not fit: " + status.error()};
+    } else if (Result<int64_t> done = db_.exec("TRUNCATE TABLE " + quoteIdentifier(table));
+               !done.ok()) {
+      status = done.failure();
+    }
+    if (status.ok()) {
+      emptied_[kind] = true;
+      return;
+    }
+    ++failed;
+    reasons_[kind] = table + " was not emptied: " + status.error();
+    log::Info("清空失败", log::String("数据表", table), log::Error(status.error()));
+  });
+  log::Info("所有数据表清空完毕", log::String("数据表是：", tables_[0] + "," + tables_[1] + "," +
+                                                                tables_[2] + "," + tables_[3]));
+  return failed;
+}
+
+void truncateTables(RunContext& run, MysqlTarget& target) {
+  run.tally.failedTruncations += target.truncate();
+}
+
+void saveData(RunContext& run, const MysqlTarget& target) { saveRun(run, target); }
+
+}  // namespace ao

@@ -1,0 +1,71 @@
+#pragma once
+// The MySQL target of account_order_mysql: the four detail tables of the analysis database, or
+// their "_test" namesakes, as the operator defined them.
+//
+// One target serves one run. Its truncation step first checks each table's columns
+// (information_schema): a table that is missing, lacks a column the writer sends, or needs a
+// column the writer does not send (NOT NULL, no default) is neither emptied nor written in this
+// run, and its failure counts against the run.
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "db/mysql/mysql_db.h"
+#include "flow/run_context.h"
+#include "records/detail_kind.h"
+#include "targets/mysql/mysql_sink.h"
+#include "targets/writer.h"
+
+namespace ao {
+
+class MysqlTarget {
+  // First, since the texts name them.
+  const MysqlDB& db_;
+  const std::array<std::string, kDetailKindCount> tables_;
+
+ public:
+  MysqlTarget(const MysqlDB& analysis, MysqlTableSet tables);
+  MysqlTarget(const MysqlTarget&) = delete;
+  MysqlTarget& operator=(const MysqlTarget&) = delete;
+
+  const TargetTexts texts;
+
+  // For each table, in the order of the kinds: its columns, then TRUNCATE TABLE <table>; only a
+  // failure is logged, "清空失败" with the table's name under "数据表" (a table that does not fit
+  // is "清空失败" with the reason and is not emptied); then "所有数据表清空完毕" with the four
+  // names. Returns how many tables were not emptied.
+  int truncate();
+
+  // The sink of a kind whose table was emptied; none when it is not written in this run.
+  template <class Detail>
+  std::optional<MysqlSink<Detail>> sinkFor(RunTally&) const {
+    constexpr std::size_t kind = DetailKind<Detail>::index;
+    if (!emptied_[kind]) return std::nullopt;
+    return MysqlSink<Detail>(db_, tables_[kind]);
+  }
+
+  // Why the kind's table is not written in this run.
+  template <class Detail>
+  const std::string& notWrittenReason() const {
+    return reasons_[DetailKind<Detail>::index];
+  }
+
+ private:
+  // Whether the table can take the kind's inserts; the error names what stands in the way.
+  template <class Detail>
+  Status checkColumns(const std::string& table) const;
+
+  std::array<bool, kDetailKindCount> emptied_{};
+  std::array<std::string, kDetailKindCount> reasons_;
+};
+
+// The run's truncation step in account_order_mysql; the failures go to the run's tally.
+void truncateTables(RunContext& run, MysqlTarget& target);
+
+// The writer task of account_order_mysql: drains the run's four queues into the MySQL tables,
+// then reports the run's end: "All account data has been processed and saved successfully." and
+// "订单回款数据处理完毕" when the run lost nothing, otherwise the failure forms with the counts.
+void saveData(RunContext& run, const MysqlTarget& target);
+
+}  // namespace ao
