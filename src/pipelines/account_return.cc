@@ -1,5 +1,6 @@
 #include "pipelines/account_return.h"
 
+#include "pipelines/order_columns.h"
 #include "rules/order_texts.h"
 #include "rules/product_texts.h"
 #include "rules/return_texts.h"
@@ -16,15 +17,8 @@ DwdFAccountReturn orderColumns(const std::string& orderCode, const ReturnFacts& 
   const SalerTexts saler = salerText(facts.earliestSale, SalerForm::kChangesAndReturns);
   row.SalerName = saler.SalerName;
   row.SalerDept = saler.SalerDept;
-  row.UserPhone = order.UserPhone;
-  row.CompanyName = order.CompanyName;
-  row.ProductType = order.ProductType;
-  row.DataSpec = dataSpecText(order, facts.filter);
+  fillOrderTexts(row, order, facts.filter);
   row.SaleTime = facts.saleTime;
-  row.SigningSubject = signingSubjectText(order.SigningSubject);
-  row.OrderChannel = order.OrderChannel;
-  row.DistributionChannel = order.DistributionChannel;
-  row.RefundStatus = refundStatusText(order.RefundStatus);
   return row;
 }
 

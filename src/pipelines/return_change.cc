@@ -1,5 +1,6 @@
 #include "pipelines/return_change.h"
 
+#include "pipelines/order_columns.h"
 #include "rules/amounts.h"
 #include "rules/order_texts.h"
 #include "rules/product_texts.h"
@@ -12,16 +13,9 @@ namespace {
 // The columns both kinds of return change take from the order, the same way.
 void fillOrderColumns(DwdFAccountReturnChange& row, const ReturnChangeFacts& facts) {
   const DataexportOrder& order = facts.order;
-  row.UserPhone = order.UserPhone;
-  row.CompanyName = order.CompanyName;
-  row.ProductType = order.ProductType;
-  row.DataSpec = dataSpecText(order, facts.filter);
+  fillOrderTexts(row, order, facts.filter);
   row.ReturnType =
       returnTypeText(facts.firstReturn.ReturnType, order.PayWay, ReturnTypeForm::kReturnChanges);
-  row.SigningSubject = signingSubjectText(order.SigningSubject);
-  row.OrderChannel = order.OrderChannel;
-  row.DistributionChannel = order.DistributionChannel;
-  row.RefundStatus = refundStatusText(order.RefundStatus);
 }
 
 }  // namespace

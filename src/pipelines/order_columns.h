@@ -1,0 +1,80 @@
+#pragma once
+// The columns that several detail kinds take from an order the same way. The kinds name these
+// columns alike (the field names are the columns'), so one template fills any of them.
+
+#include <string>
+#include <vector>
+
+#include "base/instant.h"
+#include "records/source_records.h"
+#include "rules/amounts.h"
+#include "rules/order_filter.h"
+#include "rules/order_texts.h"
+#include "rules/order_times.h"
+#include "rules/product_texts.h"
+#include "rules/status_texts.h"
+
+namespace ao {
+
+// The texts of the order that returns and return changes show: phone, company, product and its
+// spec, the signing company, the channels and the refund status.
+template <class Row>
+void fillOrderTexts(Row& row, const DataexportOrder& order, const OrderFilter& filter) {
+  row.UserPhone = order.UserPhone;
+  row.CompanyName = order.CompanyName;
+  row.ProductType = order.ProductType;
+  row.DataSpec = dataSpecText(order, filter);
+  row.SigningSubject = signingSubjectText(order.SigningSubject);
+  row.OrderChannel = order.OrderChannel;
+  row.DistributionChannel = order.DistributionChannel;
+  row.RefundStatus = refundStatusText(order.RefundStatus);
+}
+
+// What the full picture of an order takes besides the order.
+struct OrderPictureFacts {
+  const OrderFilter& filter;
+  const std::vector<ReturnMoneyRecord>& collections;  // a backstage order's return-money records
+  const OptInstant& userRegtime;
+  const Contract& contract;
+  // Order details decide an online order's collection by the status they give it; performance
+  // changes by the status of the stored order detail (`storedOrderStatus`).
+  ReturnStatusForm returnStatusForm;
+  const std::string& storedOrderStatus;
+  OrderStatusForm orderStatusForm;
+  BackstageOrderForm backstageForm;
+};
+
+// The picture of an order that order details and performance changes show: the texts above,
+// the customer's registration, creation time, amounts, payment type, statuses, service period,
+// contract, back-office entry and pay way.
+template <class Row>
+void fillOrderPicture(Row& row, const DataexportOrder& order, const OrderPictureFacts& facts) {
+  fillOrderTexts(row, order, facts.filter);
+  row.UserRegtime = facts.userRegtime;
+  row.CreateTime = order.CreateTime;
+  row.OriginalPrice = order.OriginalPrice;
+  row.ContractMoney = contractMoneyAmount(order, facts.filter);
+  row.Commission = order.Commission;
+  row.ProceduresMoney = order.ProceduresMoney;
+  row.ReceivableAmount = receivableAmount(row.ContractMoney, order);
+  row.TotalReceived = totalReceivedAmount(order, facts.filter, facts.collections);
+  row.VipType = vipTypeText(order, facts.filter);
+  row.OrderStatus = orderStatusText(order, facts.orderStatusForm);
+  row.ReturnStatus = returnStatusText(order,
+                                      facts.returnStatusForm == ReturnStatusForm::kOrderDetails
+                                          ? row.OrderStatus
+                                          : facts.storedOrderStatus,
+                                      facts.returnStatusForm);
+  row.UserID = order.UserID;
+  const VipPeriod period = vipPeriod(order);
+  row.VipStarttime = period.VipStarttime;
+  row.VipEndtime = period.VipEndtime;
+  const ContractTexts contract = contractStatusText(facts.contract);
+  row.ContractStatus = contract.ContractStatus;
+  row.ContractCode = contract.ContractCode;
+  row.ContractTime = contract.ContractTime;
+  row.IsBackstageOrder = backstageOrderText(order.IsBackstageOrder, facts.backstageForm);
+  row.PayWay = payWayText(order.PayWay);
+}
+
+}  // namespace ao
