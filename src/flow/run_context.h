@@ -37,6 +37,9 @@ struct RunSettings {
   // Whether the run writes the MySQL order-detail table that its performance-change pipelines
   // read (account_order_mysql): they then wait until every order detail of the run is stored.
   bool rewritesOrderDetails = false;
+  // Whether the pipelines look up what a page needs a page at a time, one statement per lookup
+  // (the default), or each row by its own statements (for comparing the two).
+  bool pageLookups = true;
 };
 
 class RunContext {
@@ -47,6 +50,7 @@ class RunContext {
         mysqlTables(settings.mysqlTables),
         webhookUrl(std::move(settings.webhookUrl)),
         rewritesOrderDetails(settings.rewritesOrderDetails),
+        pageLookups(settings.pageLookups),
         ticket_(std::move(ticket)) {}
   RunContext(const RunContext&) = delete;
   RunContext& operator=(const RunContext&) = delete;
@@ -56,6 +60,7 @@ class RunContext {
   const MysqlTableSet mysqlTables;
   const std::string webhookUrl;
   const bool rewritesOrderDetails;
+  const bool pageLookups;
 
   BoundedQueue<DwdFAccountOrder> accountOrderPool{kQueueCapacity};
   BoundedQueue<DwdFAccountOrderChange> accountOrderChangePool{kQueueCapacity};

@@ -24,20 +24,43 @@ Lookup<DwdFAccountOrder> orderDetailOfCode(const MysqlDB& analysis, MysqlTableSe
                                                  .logged = logged});
 }
 
-Lookup<Contract> contractOfOrder(const MysqlDB& analysis, std::string_view orderCode,
-                                 ContractChoice choice, bool logged) {
-  Select select{.table = Contract::TableName(),
-                .where = "order_code = ? ",
-                .params = {std::string(orderCode)},
-                .logged = logged};
-  if (choice == ContractChoice::kFirstById) {
-    select.orderBy = "id asc";
-    return analysis.first<Contract>(std::move(select));
-  }
-  Result<std::vector<Contract>> rows = analysis.find<Contract>(select);
-  if (!rows.ok()) return rows.failure();
-  if (rows->empty()) return std::optional<Contract>();
-  return std::optional<Contract>(std::move(rows->front()));
+Lookup<Contract> contractOfOrder(const MysqlDB& analysis, std::string_view orderCode, bool logged) {
+  return analysis.first<Contract>(Select{.table = Contract::TableName(),
+                                         .where = "order_code = ? ",
+                                         .params = {std::string(orderCode)},
+                                         .orderBy = "id asc",
+                                         .logged = logged});
+}
+
+Result<KeyedRows<DataexportOrder>> ordersOfCodes(const MysqlDB& analysis,
+                                                 const std::vector<std::string>& orderCodes,
+                                                 bool logged) {
+  const std::string table = DataexportOrder::TableName();
+  return selectByKeys<DataexportOrder>(
+      analysis,
+      {.table = table, .keyColumn = "order_code", .orderBy = "t.id asc", .logged = logged},
+      orderCodes);
+}
+
+Result<KeyedRows<DwdFAccountOrder>> orderDetailsOfCodes(const MysqlDB& analysis,
+                                                        MysqlTableSet tables,
+                                                        const std::vector<std::string>& orderCodes,
+                                                        bool logged) {
+  const std::string table = DwdFAccountOrder::TableName(tables);
+  return selectByKeys<DwdFAccountOrder>(
+      analysis,
+      {.table = table, .keyColumn = "order_code", .orderBy = "t.id asc", .logged = logged},
+      orderCodes);
+}
+
+Result<KeyedRows<Contract>> contractsOfOrders(const MysqlDB& analysis,
+                                              const std::vector<std::string>& orderCodes,
+                                              bool logged) {
+  const std::string table = Contract::TableName();
+  return selectByKeys<Contract>(
+      analysis,
+      {.table = table, .keyColumn = "order_code", .orderBy = "t.id asc", .logged = logged},
+      orderCodes);
 }
 
 }  // namespace ao

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "db/mysql/mysql_db.h"
+#include "lookups/keyed_select.h"
 #include "lookups/lookup.h"
 #include "records/detail_records.h"
 #include "records/source_records.h"
@@ -19,13 +20,21 @@ Lookup<DataexportOrder> orderOfCode(const MysqlDB& analysis, std::string_view or
 Lookup<DwdFAccountOrder> orderDetailOfCode(const MysqlDB& analysis, MysqlTableSet tables,
                                            std::string_view orderCode, bool logged = false);
 
-// How contractOfOrder picks among several contract rows of an order.
-enum class ContractChoice {
-  kFirstReturned,  // all rows asked for without an order; the first the server returns
-  kFirstById,      // the lowest id
-};
-
+// The order's contract with the lowest id.
 Lookup<Contract> contractOfOrder(const MysqlDB& analysis, std::string_view orderCode,
-                                 ContractChoice choice, bool logged = false);
+                                 bool logged = false);
+
+// The same for many order numbers in one statement each, every key's rows in the order of the
+// lookup (its first row is what the lookup gives).
+Result<KeyedRows<DataexportOrder>> ordersOfCodes(const MysqlDB& analysis,
+                                                 const std::vector<std::string>& orderCodes,
+                                                 bool logged = false);
+Result<KeyedRows<DwdFAccountOrder>> orderDetailsOfCodes(const MysqlDB& analysis,
+                                                        MysqlTableSet tables,
+                                                        const std::vector<std::string>& orderCodes,
+                                                        bool logged = false);
+Result<KeyedRows<Contract>> contractsOfOrders(const MysqlDB& analysis,
+                                              const std::vector<std::string>& orderCodes,
+                                              bool logged = false);
 
 }  // namespace ao

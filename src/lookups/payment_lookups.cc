@@ -15,6 +15,17 @@ Lookup<Payment> paymentOfTradeNo(const MysqlDB& analysis, std::string_view outTr
                                         .logged = logged});
 }
 
+template <class Payment>
+Result<KeyedRows<Payment>> paymentsOfTradeNos(const MysqlDB& analysis,
+                                              const std::vector<std::string>& outTradeNos,
+                                              bool logged) {
+  const std::string table = Payment::TableName();
+  return selectByKeys<Payment>(
+      analysis,
+      {.table = table, .keyColumn = "out_trade_no", .orderBy = "t.id asc", .logged = logged},
+      outTradeNos);
+}
+
 }  // namespace
 
 Lookup<WeixinPay> weixinPayOfTradeNo(const MysqlDB& analysis, std::string_view outTradeNo,
@@ -24,6 +35,18 @@ Lookup<WeixinPay> weixinPayOfTradeNo(const MysqlDB& analysis, std::string_view o
 
 Lookup<AliPay> aliPayOfTradeNo(const MysqlDB& analysis, std::string_view outTradeNo, bool logged) {
   return paymentOfTradeNo<AliPay>(analysis, outTradeNo, logged);
+}
+
+Result<KeyedRows<WeixinPay>> weixinPaysOfTradeNos(const MysqlDB& analysis,
+                                                  const std::vector<std::string>& outTradeNos,
+                                                  bool logged) {
+  return paymentsOfTradeNos<WeixinPay>(analysis, outTradeNos, logged);
+}
+
+Result<KeyedRows<AliPay>> aliPaysOfTradeNos(const MysqlDB& analysis,
+                                            const std::vector<std::string>& outTradeNos,
+                                            bool logged) {
+  return paymentsOfTradeNos<AliPay>(analysis, outTradeNos, logged);
 }
 
 }  // namespace ao

@@ -33,4 +33,33 @@ Lookup<ReturnMoneyRecord> returnOfOrder(const MysqlDB& analysis, std::string_vie
       returnSelect("order_code =? ", "id asc", orderCode, logged));
 }
 
+Result<KeyedRows<ReturnMoneyRecord>> firstPaidReturnsOfOrders(
+    const MysqlDB& analysis, const std::vector<std::string>& orderCodes, bool logged) {
+  const std::string table = ReturnMoneyRecord::TableName();
+  return selectByKeys<ReturnMoneyRecord>(analysis,
+                                         {.table = table,
+                                          .keyColumn = "order_code",
+                                          .condition = "t.state = 1",
+                                          .orderBy = "t.return_time asc, t.id asc",
+                                          .logged = logged},
+                                         orderCodes);
+}
+
+Result<KeyedRows<ReturnMoneyRecord>> returnsOfOrders(const MysqlDB& analysis,
+                                                     const std::vector<std::string>& orderCodes,
+                                                     bool logged) {
+  const std::string table = ReturnMoneyRecord::TableName();
+  return selectByKeys<ReturnMoneyRecord>(
+      analysis, {.table = table, .keyColumn = "order_code", .logged = logged}, orderCodes);
+}
+
+Result<KeyedRows<ReturnMoneyRecord>> firstReturnsOfOrders(
+    const MysqlDB& analysis, const std::vector<std::string>& orderCodes, bool logged) {
+  const std::string table = ReturnMoneyRecord::TableName();
+  return selectByKeys<ReturnMoneyRecord>(
+      analysis,
+      {.table = table, .keyColumn = "order_code", .orderBy = "t.id asc", .logged = logged},
+      orderCodes);
+}
+
 }  // namespace ao

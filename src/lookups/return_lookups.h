@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "db/mysql/mysql_db.h"
+#include "lookups/keyed_select.h"
 #include "lookups/lookup.h"
 #include "records/source_records.h"
 
@@ -22,5 +23,15 @@ Result<std::vector<ReturnMoneyRecord>> returnsOfOrder(const MysqlDB& analysis,
 // The order's return-money record with the lowest id, whatever its state.
 Lookup<ReturnMoneyRecord> returnOfOrder(const MysqlDB& analysis, std::string_view orderCode,
                                         bool logged = false);
+
+// The same for many order numbers in one statement each, every key's rows in the order of the
+// lookup.
+Result<KeyedRows<ReturnMoneyRecord>> firstPaidReturnsOfOrders(
+    const MysqlDB& analysis, const std::vector<std::string>& orderCodes, bool logged = false);
+Result<KeyedRows<ReturnMoneyRecord>> returnsOfOrders(const MysqlDB& analysis,
+                                                     const std::vector<std::string>& orderCodes,
+                                                     bool logged = false);
+Result<KeyedRows<ReturnMoneyRecord>> firstReturnsOfOrders(
+    const MysqlDB& analysis, const std::vector<std::string>& orderCodes, bool logged = false);
 
 }  // namespace ao

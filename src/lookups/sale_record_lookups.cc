@@ -43,4 +43,29 @@ Lookup<OrderSaleRecord> firstEffectiveSaleRecord(const MysqlDB& velmor, std::str
       saleRecordSelect("ordercode =? AND state !=2 AND state !=-2 ", "id asc", orderCode, logged));
 }
 
+Result<KeyedRows<OrderSaleRecord>> saleRecordsOfOrders(const MysqlDB& velmor,
+                                                       const std::vector<std::string>& orderCodes,
+                                                       SaleRecordForm form, bool logged) {
+  const bool latest = form == SaleRecordForm::kLatest || form == SaleRecordForm::kLatestCompact;
+  const std::string table = OrderSaleRecord::TableName();
+  return selectByKeys<OrderSaleRecord>(velmor,
+                                       {.table = table,
+                                        .keyColumn = "ordercode",
+                                        .orderBy = latest ? "t.id desc" : "t.id asc",
+                                        .logged = logged},
+                                       orderCodes);
+}
+
+Result<KeyedRows<OrderSaleRecord>> effectiveSaleRecordsOfOrders(
+    const MysqlDB& velmor, const std::vector<std::string>& orderCodes, bool logged) {
+  const std::string table = OrderSaleRecord::TableName();
+  return selectByKeys<OrderSaleRecord>(velmor,
+                                       {.table = table,
+                                        .keyColumn = "ordercode",
+                                        .condition = "t.state != 2 AND t.state != -2",
+                                        .orderBy = "t.id asc",
+                                        .logged = logged},
+                                       orderCodes);
+}
+
 }  // namespace ao

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "db/mysql/mysql_db.h"
+#include "lookups/keyed_select.h"
 #include "lookups/lookup.h"
 #include "records/source_records.h"
 
@@ -25,5 +26,13 @@ Lookup<OrderSaleRecord> saleRecordOfOrder(const MysqlDB& velmor, std::string_vie
 // The order's earliest sale record that is neither pending (2) nor voided (-2).
 Lookup<OrderSaleRecord> firstEffectiveSaleRecord(const MysqlDB& velmor, std::string_view orderCode,
                                                  bool logged = false);
+
+// The same for many order numbers in one statement each, every key's rows in the order of the
+// lookup (the earliest or latest first, as the form says).
+Result<KeyedRows<OrderSaleRecord>> saleRecordsOfOrders(const MysqlDB& velmor,
+                                                       const std::vector<std::string>& orderCodes,
+                                                       SaleRecordForm form, bool logged = false);
+Result<KeyedRows<OrderSaleRecord>> effectiveSaleRecordsOfOrders(
+    const MysqlDB& velmor, const std::vector<std::string>& orderCodes, bool logged = false);
 
 }  // namespace ao

@@ -2,9 +2,6 @@
 
 #include <optional>
 
-#include "lookups/order_lookups.h"
-#include "lookups/return_lookups.h"
-#include "lookups/sale_record_lookups.h"
 #include "pipelines/detail_pipelines.h"
 #include "pipelines/order_detail.h"
 #include "pipelines/pipeline.h"
@@ -15,21 +12,35 @@ namespace {
 
 constexpr std::string_view kMessage = "dealAllDataAccountOrder";
 
+// What the page's orders will look up.
+void fetchPage(const PageRows<DataexportOrder>& orders, PageLookups& lookups) {
+  PageLookups::Keys codes;
+  PageLookups::Keys backstage;
+  for (const DataexportOrder* order : orders) {
+    codes.push_back(order->OrderCode);
+    if (order->IsBackstageOrder == 1) backstage.push_back(order->OrderCode);
+  }
+  lookups.fetchSaleRecords(codes, SaleRecordForm::kEarliest);
+  fetchUserRegtimes(lookups, orders);
+  lookups.fetchFirstPaidReturns(backstage);
+  fetchCollections(lookups, orders);
+  lookups.fetchContracts(codes);
+}
+
 // The order's lookups, in the order in which their failures are logged.
 OrderDetailFacts factsOf(const DataexportOrder& order, OrderFilter filter,
-                         const DatabaseHandles& db) {
+                         const PageLookups& lookups) {
   OrderDetailFacts facts;
   facts.filter = std::move(filter);
-  facts.earliestSale = foundOrEmpty(
-      saleRecordOfOrder(*db.velmor, order.OrderCode, SaleRecordForm::kEarliest), kMessage);
-  facts.userRegtime = userRegtimeOf(*db.velmorSubject, order.UserID, kMessage);
+  facts.earliestSale =
+      foundOrEmpty(lookups.saleRecordOfOrder(order.OrderCode, SaleRecordForm::kEarliest), kMessage);
+  facts.userRegtime = userRegtimeOf(lookups, order.UserID, kMessage);
   if (order.IsBackstageOrder == 1) {
     facts.firstPaidReturnTime =
-        foundOrEmpty(firstPaidReturn(*db.analysis, order.OrderCode), kMessage).ReturnTime;
+        foundOrEmpty(lookups.firstPaidReturn(order.OrderCode), kMessage).ReturnTime;
   }
-  facts.collections = collectionsOf(*db.analysis, order, kMessage);
-  facts.contract = foundOrEmpty(
-      contractOfOrder(*db.analysis, order.OrderCode, ContractChoice::kFirstReturned), kMessage);
+  facts.collections = collectionsOf(lookups, order, kMessage);
+  facts.contract = foundOrEmpty(lookups.contractOfOrder(order.OrderCode), kMessage);
   return facts;
 }
 
@@ -51,23 +62,32 @@ ScanTexts orderScanTexts() {
 }
 
 void allDataDataexportOrderForAccountOrder(RunContext& run) {
-  runPipeline(
-      run, Pipeline<DataexportOrder, DwdFAccountOrder>{
-               // No skip key: an order's filter is parsed before its key is tested.
-               .scan = {.source = {.db = run.db.analysis,
-                                   .table = DataexportOrder::TableName(),
-                                   .where = "autoUpdate < ?",
-                                   .params = {run.endTime}},
-                        .texts = orderScanTexts()},
-               .mode = ScanMode::kConcurrent,
-               .detailOf = [&run](const DataexportOrder& order) -> std::optional<DwdFAccountOrder> {
-                 // The filter is parsed, and its failure logged, before the key test.
-                 OrderFilter filter =
-                     filterOf(order.Filter, "dealAllDataAccountOrder, filter.json.Unmarshal");
-                 if (order.OrderCode.empty()) return std::nullopt;
-                 return orderDetailOf(order, factsOf(order, std::move(filter), run.db));
-               },
-           });
+  runPipeline(run,
+              Pipeline<DataexportOrder, DwdFAccountOrder>{
+                  // No skip key: an order's filter is parsed before its key is tested.
+                  .scan = {.source = {.db = run.db.analysis,
+                                      .table = DataexportOrder::TableName(),
+                                      .where = "autoUpdate < ?",
+                                      .params = {run.endTime}},
+                           .texts = orderScanTexts()},
+                  .mode = ScanMode::kConcurrent,
+                  .fetch =
+                      [](const PageRows<DataexportOrder>& orders, PageLookups& lookups) {
+                        PageRows<DataexportOrder> keyed;
+                        for (const DataexportOrder* order : orders) {
+                          if (!order->OrderCode.empty()) keyed.push_back(order);
+                        }
+                        fetchPage(keyed, lookups);
+                      },
+                  .detailOf = [](const DataexportOrder& order,
+                                 const PageLookups& lookups) -> std::optional<DwdFAccountOrder> {
+                    // The filter is parsed, and its failure logged, before the key test.
+                    OrderFilter filter =
+                        filterOf(order.Filter, "dealAllDataAccountOrder, filter.json.Unmarshal");
+                    if (order.OrderCode.empty()) return std::nullopt;
+                    return orderDetailOf(order, factsOf(order, std::move(filter), lookups));
+                  },
+              });
 }
 
 }  // namespace ao

@@ -129,7 +129,7 @@ class PageReader {
 
 void processPage(const ScanRun& run, const Page& page) {
   log::Info(run.texts.pageMessage, log::Int(run.texts.pageKey, page.number));
-  for (size_t row = 0; row < page.rows.size(); ++row) run.work(page.rows, row);
+  run.work(page.rows);
 }
 
 void logEnd(const ScanRun& run, int64_t count, Clock::time_point start) {

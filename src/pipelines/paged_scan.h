@@ -22,6 +22,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/result.h"
 #include "db/mysql/mysql_db.h"
@@ -72,10 +73,17 @@ struct ScanSpec {
   std::chrono::milliseconds retryPause = kScanRetryPause;  // before each retry of a page
 };
 
+// One row of a page as read: its record, read as far as it would read, and how the read went.
+template <class Source>
+struct ScannedRow {
+  Source record{};
+  Status read;
+};
+
 namespace paged_scan_detail {
 
 using PageQuery = std::function<Result<RowSet>(const Select&)>;
-using RowWork = std::function<void(const RowSet&, size_t row)>;
+using PageWork = std::function<void(const RowSet&)>;
 
 struct ScanRun {
   const ScanSource& source;
@@ -83,15 +91,15 @@ struct ScanRun {
   RunTally& tally;
   std::chrono::milliseconds retryPause;
   PageQuery query;
-  RowWork work;
+  PageWork work;
 };
 
 void runSequential(const ScanRun& run) noexcept;
 void runConcurrent(const ScanRun& run, int tasks) noexcept;
 void logRowFailure(const ScanTexts& texts, const Status& read);
 
-template <class Source, class PerRow>
-ScanRun makeRun(const ScanSpec<Source>& spec, RunTally& tally, PerRow& perRow) {
+template <class Source, class PerPage>
+ScanRun makeRun(const ScanSpec<Source>& spec, RunTally& tally, PerPage& perPage) {
   return ScanRun{
       .source = spec.source,
       .texts = spec.texts,
@@ -101,24 +109,50 @@ ScanRun makeRun(const ScanSpec<Source>& spec, RunTally& tally, PerRow& perRow) {
         return spec.source.db->template selectRows<Source>(select);
       },
       .work =
-          [&spec, &perRow](const RowSet& rows, size_t row) {
-            Source record{};
-            const Status read = rows.scan(row, record);
-            if (!read.ok()) logRowFailure(spec.texts, read);
-            if (spec.skipKey != nullptr && (record.*spec.skipKey).empty()) return;
-            perRow(record);
+          [&perPage](const RowSet& rows) {
+            std::vector<ScannedRow<Source>> page(rows.size());
+            for (size_t row = 0; row < rows.size(); ++row) {
+              page[row].read = rows.scan(row, page[row].record);
+            }
+            perPage(page);
           },
   };
 }
 
 }  // namespace paged_scan_detail
 
+// Whether a read row goes on to the pipeline's work: a row that failed to read is logged (where
+// the pipeline logs it) and goes on as read; a row whose key came out empty yields nothing.
+template <class Source>
+bool rowGoesOn(const ScanSpec<Source>& spec, const ScannedRow<Source>& row) {
+  if (!row.read.ok()) paged_scan_detail::logRowFailure(spec.texts, row.read);
+  return spec.skipKey == nullptr || !(row.record.*spec.skipKey).empty();
+}
+
+// The scans over whole pages: `perPage` gets each page's rows as read, in page order, and goes
+// through them with rowGoesOn. Sequential: the pages one after another in the caller's task;
+// concurrent: up to `tasks` pages at a time, each in a task of its own (below).
+template <class Source, class PerPage>
+void pagedScanPages(const ScanSpec<Source>& spec, RunTally& tally, PerPage&& perPage) {
+  paged_scan_detail::runSequential(paged_scan_detail::makeRun(spec, tally, perPage));
+}
+
+template <class Source, class PerPage>
+void pagedScanPagesConcurrent(const ScanSpec<Source>& spec, RunTally& tally, PerPage&& perPage,
+                              int tasks = kScanPageTasks) {
+  paged_scan_detail::runConcurrent(paged_scan_detail::makeRun(spec, tally, perPage), tasks);
+}
+
 // Sequential mode: the pages one after another, in the caller's task. `perRow` gets each
 // row's record, read as far as it would read; a row that fails to read still reaches it.
 // Returns after the guard's closing line.
 template <class Source, std::invocable<Source&> PerRow>
 void pagedScan(const ScanSpec<Source>& spec, RunTally& tally, PerRow&& perRow) {
-  paged_scan_detail::runSequential(paged_scan_detail::makeRun(spec, tally, perRow));
+  pagedScanPages(spec, tally, [&](std::vector<ScannedRow<Source>>& page) {
+    for (ScannedRow<Source>& row : page) {
+      if (rowGoesOn(spec, row)) perRow(row.record);
+    }
+  });
 }
 
 // Concurrent mode: the caller's task reads the pages in turn and hands each to one of at
@@ -129,7 +163,14 @@ void pagedScan(const ScanSpec<Source>& spec, RunTally& tally, PerRow&& perRow) {
 template <class Source, std::invocable<Source&> PerRow>
 void pagedScanConcurrent(const ScanSpec<Source>& spec, RunTally& tally, PerRow&& perRow,
                          int tasks = kScanPageTasks) {
-  paged_scan_detail::runConcurrent(paged_scan_detail::makeRun(spec, tally, perRow), tasks);
+  pagedScanPagesConcurrent(
+      spec, tally,
+      [&](std::vector<ScannedRow<Source>>& page) {
+        for (ScannedRow<Source>& row : page) {
+          if (rowGoesOn(spec, row)) perRow(row.record);
+        }
+      },
+      tasks);
 }
 
 }  // namespace ao

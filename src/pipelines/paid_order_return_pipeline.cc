@@ -4,7 +4,6 @@
 
 #include <optional>
 
-#include "lookups/sale_record_lookups.h"
 #include "pipelines/account_return.h"
 #include "pipelines/detail_pipelines.h"
 #include "pipelines/pipeline.h"
@@ -15,17 +14,26 @@ namespace {
 
 constexpr std::string_view kMessage = "allDataDataexportOrderForAccountReturn";
 
+// What the page's orders will look up.
+void fetchPage(const PageRows<DataexportOrder>& orders, PageLookups& lookups) {
+  PageLookups::Keys codes;
+  for (const DataexportOrder* order : orders) codes.push_back(order->OrderCode);
+  lookups.fetchSaleRecords(codes, SaleRecordForm::kEarliestCompact);
+  fetchSaleTimes(lookups, orders, codes);
+  fetchPaymentNumbers(lookups, orders);
+}
+
 // In the order in which their failures are logged.
-ReturnFacts factsOf(const DataexportOrder& order, const DatabaseHandles& db) {
+ReturnFacts factsOf(const DataexportOrder& order, const PageLookups& lookups) {
   ReturnFacts facts;
   facts.order = order;
   facts.earliestSale = foundOrEmpty(
-      saleRecordOfOrder(*db.velmor, order.OrderCode, SaleRecordForm::kEarliestCompact), kMessage);
+      lookups.saleRecordOfOrder(order.OrderCode, SaleRecordForm::kEarliestCompact), kMessage);
   facts.filter =
       filterOf(order.Filter, "allDataDataexportOrderForAccountReturn, filter.json.Unmarshal",
                order.OrderCode);
-  facts.saleTime = saleTimeOf(*db.velmor, order, kMessage);
-  facts.paymentNumber = paymentNumberOf(*db.analysis, order, kMessage);
+  facts.saleTime = saleTimeOf(lookups, order, order.OrderCode, kMessage);
+  facts.paymentNumber = paymentNumberOf(lookups, order, kMessage);
   return facts;
 }
 
@@ -38,23 +46,24 @@ void allDataDataexportOrderForAccountReturn(RunContext& run) {
       "dataexport_order 订单表 ，order_status=1 and is_backstage_order=0 ，\n"
       "\t并排除pay_way=’transferAccounts’ and product_type=’Fenwold’，总数是");
   runPipeline(
-      run,
-      Pipeline<DataexportOrder, DwdFAccountReturn>{
-          .scan = {.source = {.db = run.db.analysis,
-                              .table = DataexportOrder::TableName(),
-                              // <=>: an order without a pay way or product type
-                              // is no transfer of that product, rather than unknown.
-                              .where = "order_status =? AND is_backstage_order =? AND "
-                                       "NOT (pay_way <=> ? AND product_type <=> ?) AND "
-                                       "autoUpdate < ?",
-                              .params = {int64_t{1}, int64_t{0}, "transferAccounts", "Fenwold",
-                                         run.endTime}},
-                   .skipKey = &DataexportOrder::OrderCode,
-                   .texts = std::move(texts)},
-          .detailOf = [&run](const DataexportOrder& order) -> std::optional<DwdFAccountReturn> {
-            return returnOfPaidOrder(factsOf(order, run.db));
-          },
-      });
+      run, Pipeline<DataexportOrder, DwdFAccountReturn>{
+               .scan = {.source = {.db = run.db.analysis,
+                                   .table = DataexportOrder::TableName(),
+                                   // <=>: an order without a pay way or product type
+                                   // is no transfer of that product, rather than unknown.
+                                   .where = "order_status =? AND is_backstage_order =? AND "
+                                            "NOT (pay_way <=> ? AND product_type <=> ?) AND "
+                                            "autoUpdate < ?",
+                                   .params = {int64_t{1}, int64_t{0}, "transferAccounts", "Fenwold",
+                                              run.endTime}},
+                        .skipKey = &DataexportOrder::OrderCode,
+                        .texts = std::move(texts)},
+               .fetch = fetchPage,
+               .detailOf = [](const DataexportOrder& order,
+                              const PageLookups& lookups) -> std::optional<DwdFAccountReturn> {
+                 return returnOfPaidOrder(factsOf(order, lookups));
+               },
+           });
 }
 
 }  // namespace ao

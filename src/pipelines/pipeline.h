@@ -1,9 +1,10 @@
 #pragma once
 // The shape of a detail pipeline. A pipeline is declared, not written out: its scan (source,
-// conditions, mode and log texts) and its per-row work, a function from one source row to at
-// most one detail row that looks up what the row needs and applies the rules. The runner does
-// the rest: the paged scan with its guard, pushing each detail onto the run's queue of its kind,
-// and marking the run failed when the scan did not read everything.
+// conditions, mode and log texts), what a page of its rows will look up (fetched for the whole
+// page at once), and its per-row work, a function from one source row to at most one detail
+// row that looks up what the row needs and applies the rules. The runner does the rest: the
+// paged scan with its guard, the page's lookups, pushing each detail onto the run's queue of its
+// kind, and marking the run failed when the scan did not read everything.
 //
 // A pipeline is a function of the run (void allData<Source>For<Detail>(RunContext&)) that
 // declares itself and hands the declaration to runPipeline. A producer task runs its pipelines
@@ -19,6 +20,7 @@
 
 #include "common_utils/log/log.h"
 #include "flow/run_context.h"
+#include "lookups/page_lookups.h"
 #include "pipelines/paged_scan.h"
 #include "run/bounded_queue.h"
 
@@ -29,12 +31,18 @@ enum class ScanMode {
   kConcurrent,  // kScanPageTasks pages at a time (the order details)
 };
 
+// The rows of a page that reach the per-row work.
+template <class Source>
+using PageRows = std::vector<const Source*>;
+
 template <class Source, class Detail>
 struct Pipeline {
   ScanSpec<Source> scan;
   ScanMode mode = ScanMode::kSequential;
+  // Fetches what the page's rows will look up; none: each row looks up its own.
+  std::function<void(const PageRows<Source>& rows, PageLookups& lookups)> fetch;
   // One source row, read as far as it would read, to its detail; nullopt: the row yields none.
-  std::function<std::optional<Detail>(const Source&)> detailOf;
+  std::function<std::optional<Detail>(const Source& row, const PageLookups& lookups)> detailOf;
 };
 
 // Scans and pushes every detail onto the run's queue of the kind; returns after the guard's
@@ -42,14 +50,25 @@ struct Pipeline {
 template <class Source, class Detail>
 void runPipeline(RunContext& run, const Pipeline<Source, Detail>& pipeline) {
   BoundedQueue<Detail>& queue = run.queueOf<Detail>();
-  const auto perRow = [&pipeline, &queue](const Source& row) {
-    std::optional<Detail> detail = pipeline.detailOf(row);
-    if (detail) queue.push(std::move(*detail));
+  const auto perPage = [&run, &pipeline, &queue](std::vector<ScannedRow<Source>>& page) {
+    PageLookups lookups(run.db, run.mysqlTables, run.pageLookups);
+    PageRows<Source> rows;
+    for (const ScannedRow<Source>& row : page) {
+      if (pipeline.scan.skipKey == nullptr || !(row.record.*pipeline.scan.skipKey).empty()) {
+        rows.push_back(&row.record);
+      }
+    }
+    if (pipeline.fetch && run.pageLookups) pipeline.fetch(rows, lookups);
+    for (const ScannedRow<Source>& row : page) {
+      if (!rowGoesOn(pipeline.scan, row)) continue;
+      std::optional<Detail> detail = pipeline.detailOf(row.record, lookups);
+      if (detail) queue.push(std::move(*detail));
+    }
   };
   if (pipeline.mode == ScanMode::kConcurrent) {
-    pagedScanConcurrent(pipeline.scan, run.tally, perRow);
+    pagedScanPagesConcurrent(pipeline.scan, run.tally, perPage);
   } else {
-    pagedScan(pipeline.scan, run.tally, perRow);
+    pagedScanPages(pipeline.scan, run.tally, perPage);
   }
 }
 

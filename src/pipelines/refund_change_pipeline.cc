@@ -3,8 +3,6 @@
 
 #include <optional>
 
-#include "lookups/order_lookups.h"
-#include "lookups/sale_record_lookups.h"
 #include "pipelines/detail_pipelines.h"
 #include "pipelines/performance_change.h"
 #include "pipelines/pipeline.h"
@@ -20,23 +18,34 @@ struct RefundFacts {
   OrderChangeFacts order;
 };
 
-// In the order in which their failures are logged. The sale-record lookup is shown in the
-// statement log.
-RefundFacts factsOf(const RefundRecord& refund, const RunContext& run) {
-  const DatabaseHandles& db = run.db;
+// What the page's refunds will look up: first by their order numbers, then what the orders
+// name. The sale-record lookup is shown in the statement log.
+void fetchPage(const PageRows<RefundRecord>& refunds, PageLookups& lookups) {
+  PageLookups::Keys codes;
+  for (const RefundRecord* refund : refunds) codes.push_back(refund->OrderCode);
+  lookups.fetchOrders(codes);
+  lookups.fetchSaleRecords(codes, SaleRecordForm::kLatest, true);
+  lookups.fetchOrderDetails(codes);
+  lookups.fetchContracts(codes);
+  const std::vector<DataexportOrder> orders = fetchedOrders(lookups, codes);
+  const std::vector<const DataexportOrder*> found = pointersTo(orders);
+  fetchUserRegtimes(lookups, found);
+  fetchCollections(lookups, found);
+}
+
+// In the order in which their failures are logged.
+RefundFacts factsOf(const RefundRecord& refund, const PageLookups& lookups) {
   RefundFacts facts;
   OrderChangeFacts& order = facts.order;
-  order.order = foundOrEmpty(orderOfCode(*db.analysis, refund.OrderCode), kMessage);
+  order.order = foundOrEmpty(lookups.orderOfCode(refund.OrderCode), kMessage);
   facts.latestSale = foundOrEmpty(
-      saleRecordOfOrder(*db.velmor, refund.OrderCode, SaleRecordForm::kLatest, true), kMessage);
-  order.orderDetail =
-      foundOrEmpty(orderDetailOfCode(*db.analysis, run.mysqlTables, refund.OrderCode), kMessage);
-  order.contract = foundOrEmpty(
-      contractOfOrder(*db.analysis, refund.OrderCode, ContractChoice::kFirstById), kMessage);
-  order.userRegtime = userRegtimeOf(*db.velmorSubject, order.order.UserID, kMessage);
+      lookups.saleRecordOfOrder(refund.OrderCode, SaleRecordForm::kLatest, true), kMessage);
+  order.orderDetail = foundOrEmpty(lookups.orderDetailOfCode(refund.OrderCode), kMessage);
+  order.contract = foundOrEmpty(lookups.contractOfOrder(refund.OrderCode), kMessage);
+  order.userRegtime = userRegtimeOf(lookups, order.order.UserID, kMessage);
   order.filter = filterOf(order.order.Filter,
                           "allDataRefundRecordForAccountOrderChange, filter.json.Unmarshal");
-  order.collections = collectionsOf(*db.analysis, order.order, kMessage);
+  order.collections = collectionsOf(lookups, order.order, kMessage);
   return facts;
 }
 
@@ -45,19 +54,20 @@ RefundFacts factsOf(const RefundRecord& refund, const RunContext& run) {
 void allDataRefundRecordForAccountOrderChange(RunContext& run) {
   ScanTexts texts = ScanTexts::sequential(std::string(kMessage), "RefundRecord 退款表 总数是");
   runPipeline(
-      run,
-      Pipeline<RefundRecord, DwdFAccountOrderChange>{
-          .scan = {.source = {.db = run.db.analysis,
-                              .table = RefundRecord::TableName(),
-                              .where = "refund_time < ?",
-                              .params = {run.endTime}},
-                   .skipKey = &RefundRecord::OrderCode,
-                   .texts = std::move(texts)},
-          .detailOf = [&run](const RefundRecord& refund) -> std::optional<DwdFAccountOrderChange> {
-            const RefundFacts facts = factsOf(refund, run);
-            return changeOfRefund(refund, facts.latestSale, facts.order);
-          },
-      });
+      run, Pipeline<RefundRecord, DwdFAccountOrderChange>{
+               .scan = {.source = {.db = run.db.analysis,
+                                   .table = RefundRecord::TableName(),
+                                   .where = "refund_time < ?",
+                                   .params = {run.endTime}},
+                        .skipKey = &RefundRecord::OrderCode,
+                        .texts = std::move(texts)},
+               .fetch = fetchPage,
+               .detailOf = [](const RefundRecord& refund,
+                              const PageLookups& lookups) -> std::optional<DwdFAccountOrderChange> {
+                 const RefundFacts facts = factsOf(refund, lookups);
+                 return changeOfRefund(refund, facts.latestSale, facts.order);
+               },
+           });
 }
 
 }  // namespace ao

@@ -3,9 +3,6 @@
 
 #include <optional>
 
-#include "lookups/order_lookups.h"
-#include "lookups/return_lookups.h"
-#include "lookups/sale_record_lookups.h"
 #include "pipelines/detail_pipelines.h"
 #include "pipelines/pipeline.h"
 #include "pipelines/return_change.h"
@@ -18,20 +15,30 @@ constexpr std::string_view kMessage = "allDataRefundRecordForAccountReturnChange
 // The return and sale-record lookups log their failures under the message with a semicolon.
 constexpr std::string_view kLookupMessage = "allDataRefundRecordForAccountReturnChange;";
 
-// In the order in which their failures are logged; the first three lookups are shown in the
-// statement log, the payment lookup is not.
-ReturnChangeFacts factsOf(const RefundRecord& refund, const DatabaseHandles& db) {
+// What the page's refunds will look up: by their order numbers, then the orders' payments. The
+// lookups by order number are shown in the statement log, the payment lookups are not.
+void fetchPage(const PageRows<RefundRecord>& refunds, PageLookups& lookups) {
+  PageLookups::Keys codes;
+  for (const RefundRecord* refund : refunds) codes.push_back(refund->OrderCode);
+  lookups.fetchOrders(codes, true);
+  lookups.fetchFirstReturns(codes, true);
+  lookups.fetchSaleRecords(codes, SaleRecordForm::kLatestCompact, true);
+  const std::vector<DataexportOrder> orders = fetchedOrders(lookups, codes);
+  fetchPaymentNumbers(lookups, pointersTo(orders));
+}
+
+// In the order in which their failures are logged.
+ReturnChangeFacts factsOf(const RefundRecord& refund, const PageLookups& lookups) {
   ReturnChangeFacts facts;
-  facts.order = foundOrEmpty(orderOfCode(*db.analysis, refund.OrderCode, true), kMessage);
-  facts.firstReturn =
-      foundOrEmpty(returnOfOrder(*db.analysis, refund.OrderCode, true), kLookupMessage);
+  facts.order = foundOrEmpty(lookups.orderOfCode(refund.OrderCode, true), kMessage);
+  facts.firstReturn = foundOrEmpty(lookups.returnOfOrder(refund.OrderCode, true), kLookupMessage);
   facts.latestSale = foundOrEmpty(
-      saleRecordOfOrder(*db.velmor, refund.OrderCode, SaleRecordForm::kLatestCompact, true),
+      lookups.saleRecordOfOrder(refund.OrderCode, SaleRecordForm::kLatestCompact, true),
       kLookupMessage);
   facts.filter = filterOf(facts.order.Filter,
                           "allDataRefundRecordForAccountReturnChange, filter.json.Unmarshal",
                           facts.order.OrderCode);
-  facts.paymentNumber = paymentNumberOf(*db.analysis, facts.order, kMessage);
+  facts.paymentNumber = paymentNumberOf(lookups, facts.order, kMessage);
   return facts;
 }
 
@@ -43,19 +50,19 @@ void allDataRefundRecordForAccountReturnChange(RunContext& run) {
   texts.endKey = "数据处理完毕";
   texts.rowFailure.reset();  // a row that fails to read is not logged here
   texts.closingField = "数据处理完毕";
-  runPipeline(
-      run,
-      Pipeline<RefundRecord, DwdFAccountReturnChange>{
-          .scan = {.source = {.db = run.db.analysis,
-                              .table = RefundRecord::TableName(),
-                              .where = "refund_time < ?",
-                              .params = {run.endTime}},
-                   .skipKey = &RefundRecord::OrderCode,
-                   .texts = std::move(texts)},
-          .detailOf = [&run](const RefundRecord& refund) -> std::optional<DwdFAccountReturnChange> {
-            return returnChangeOfRefund(refund, factsOf(refund, run.db));
-          },
-      });
+  runPipeline(run, Pipeline<RefundRecord, DwdFAccountReturnChange>{
+                       .scan = {.source = {.db = run.db.analysis,
+                                           .table = RefundRecord::TableName(),
+                                           .where = "refund_time < ?",
+                                           .params = {run.endTime}},
+                                .skipKey = &RefundRecord::OrderCode,
+                                .texts = std::move(texts)},
+                       .fetch = fetchPage,
+                       .detailOf = [](const RefundRecord& refund, const PageLookups& lookups)
+                           -> std::optional<DwdFAccountReturnChange> {
+                         return returnChangeOfRefund(refund, factsOf(refund, lookups));
+                       },
+                   });
 }
 
 }  // namespace ao

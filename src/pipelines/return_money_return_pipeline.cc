@@ -3,8 +3,6 @@
 
 #include <optional>
 
-#include "lookups/order_lookups.h"
-#include "lookups/sale_record_lookups.h"
 #include "pipelines/account_return.h"
 #include "pipelines/detail_pipelines.h"
 #include "pipelines/pipeline.h"
@@ -15,19 +13,34 @@ namespace {
 
 constexpr std::string_view kMessage = "allDataReturnMoneyRecordForAccountReturn";
 
+// What the page's records will look up: their orders and sale records, then the effective sale
+// records of the orders without a sale time.
+void fetchPage(const PageRows<ReturnMoneyRecord>& records, PageLookups& lookups) {
+  PageLookups::Keys codes;
+  for (const ReturnMoneyRecord* record : records) codes.push_back(record->OrderCode);
+  lookups.fetchOrders(codes);
+  lookups.fetchSaleRecords(codes, SaleRecordForm::kEarliestCompact);
+  std::vector<DataexportOrder> orders;
+  PageLookups::Keys askedBy;  // the effective sale record is asked for by the record's code
+  for (const std::string& code : codes) {
+    if (std::optional<DataexportOrder> order = lookups.fetchedOrder(code)) {
+      orders.push_back(std::move(*order));
+      askedBy.push_back(code);
+    }
+  }
+  fetchSaleTimes(lookups, pointersTo(orders), askedBy);
+}
+
 // In the order in which their failures are logged.
-ReturnFacts factsOf(const ReturnMoneyRecord& record, const DatabaseHandles& db) {
+ReturnFacts factsOf(const ReturnMoneyRecord& record, const PageLookups& lookups) {
   ReturnFacts facts;
-  facts.order = foundOrEmpty(orderOfCode(*db.analysis, record.OrderCode), kMessage);
+  facts.order = foundOrEmpty(lookups.orderOfCode(record.OrderCode), kMessage);
   facts.earliestSale = foundOrEmpty(
-      saleRecordOfOrder(*db.velmor, record.OrderCode, SaleRecordForm::kEarliestCompact), kMessage);
+      lookups.saleRecordOfOrder(record.OrderCode, SaleRecordForm::kEarliestCompact), kMessage);
   facts.filter =
       filterOf(facts.order.Filter,
                "allDataReturnMoneyRecordForAccountReturn, filter.json.Unmarshal", record.OrderCode);
-  // The effective sale record is asked for by the collection's order number.
-  DataexportOrder order = facts.order;
-  order.OrderCode = record.OrderCode;
-  facts.saleTime = saleTimeOf(*db.velmor, order, kMessage);
+  facts.saleTime = saleTimeOf(lookups, facts.order, record.OrderCode, kMessage);
   return facts;
 }
 
@@ -40,19 +53,20 @@ void allDataReturnMoneyRecordForAccountReturn(RunContext& run) {
   ScanTexts texts = ScanTexts::sequential(std::string(kMessage), kCountKey);
   texts.endMessage = kMessage;
   texts.endKey = kCountKey;
-  runPipeline(
-      run,
-      Pipeline<ReturnMoneyRecord, DwdFAccountReturn>{
-          .scan = {.source = {.db = run.db.analysis,
-                              .table = ReturnMoneyRecord::TableName(),
-                              .where = "state = ? AND autoUpdate < ?",
-                              .params = {int64_t{1}, run.endTime}},
-                   .skipKey = &ReturnMoneyRecord::OrderCode,
-                   .texts = std::move(texts)},
-          .detailOf = [&run](const ReturnMoneyRecord& record) -> std::optional<DwdFAccountReturn> {
-            return returnOfReturnMoneyRecord(record, factsOf(record, run.db));
-          },
-      });
+  runPipeline(run,
+              Pipeline<ReturnMoneyRecord, DwdFAccountReturn>{
+                  .scan = {.source = {.db = run.db.analysis,
+                                      .table = ReturnMoneyRecord::TableName(),
+                                      .where = "state = ? AND autoUpdate < ?",
+                                      .params = {int64_t{1}, run.endTime}},
+                           .skipKey = &ReturnMoneyRecord::OrderCode,
+                           .texts = std::move(texts)},
+                  .fetch = fetchPage,
+                  .detailOf = [](const ReturnMoneyRecord& record,
+                                 const PageLookups& lookups) -> std::optional<DwdFAccountReturn> {
+                    return returnOfReturnMoneyRecord(record, factsOf(record, lookups));
+                  },
+              });
 }
 
 }  // namespace ao

@@ -3,10 +3,6 @@
 #include <optional>
 #include <utility>
 
-#include "lookups/payment_lookups.h"
-#include "lookups/return_lookups.h"
-#include "lookups/sale_record_lookups.h"
-#include "lookups/user_lookups.h"
 #include "rules/amounts.h"
 #include "rules/order_times.h"
 #include "rules/payment_number.h"
@@ -33,6 +29,23 @@ std::string transactionIdOf(const Lookup<Payment>& payment, const std::string& o
 
 }  // namespace
 
+std::vector<DataexportOrder> fetchedOrders(const PageLookups& lookups,
+                                           const PageLookups::Keys& orderCodes) {
+  std::vector<DataexportOrder> orders;
+  for (const std::string& code : orderCodes) {
+    if (std::optional<DataexportOrder> order = lookups.fetchedOrder(code)) {
+      orders.push_back(std::move(*order));
+    }
+  }
+  return orders;
+}
+
+std::vector<const DataexportOrder*> pointersTo(const std::vector<DataexportOrder>& orders) {
+  std::vector<const DataexportOrder*> pointers;
+  for (const DataexportOrder& order : orders) pointers.push_back(&order);
+  return pointers;
+}
+
 OrderFilter filterOf(std::string_view text, const log::Message& message) {
   Result<OrderFilter> decoded = decodeOrderFilter(text);
   if (!decoded) {
@@ -54,13 +67,13 @@ OrderFilter filterOf(std::string_view text, const log::Message& message,
   return std::move(decoded).value();
 }
 
-OptInstant userRegtimeOf(const MysqlDB& velmorSubject, const std::string& userId,
+OptInstant userRegtimeOf(const PageLookups& lookups, const std::string& userId,
                          const log::Message& message) {
   switch (userIdKind(userId)) {
     case UserIdKind::kNone:
       return std::nullopt;
     case UserIdKind::kPositionId: {
-      const Lookup<RegistrationTimeRow> row = enterpriseRegisterTime(velmorSubject, userId);
+      const Lookup<RegistrationTimeRow> row = lookups.enterpriseRegisterTime(userId);
       if (!row.ok()) {
         // Written at the pipeline's place, so that the line tells which pipeline met it.
         log::Info(log::Message("处理用户订单表数据", message.where),
@@ -70,39 +83,80 @@ OptInstant userRegtimeOf(const MysqlDB& velmorSubject, const std::string& userId
       return row->has_value() ? (*row)->LRegistedate : std::nullopt;
     }
     case UserIdKind::kUserId:
-      return foundOrEmpty(userOfUserid(velmorSubject, userId), message).LRegistedate;
+      return foundOrEmpty(lookups.userOfUserid(userId), message).LRegistedate;
   }
   return std::nullopt;
 }
 
-std::vector<ReturnMoneyRecord> collectionsOf(const MysqlDB& analysis, const DataexportOrder& order,
-                                             const log::Message& message) {
-  if (!totalCountsCollections(order)) return {};
-  return foundOrNone(returnsOfOrder(analysis, order.OrderCode), message);
+void fetchUserRegtimes(PageLookups& lookups, const std::vector<const DataexportOrder*>& orders) {
+  PageLookups::Keys positionIds;
+  PageLookups::Keys userIds;
+  for (const DataexportOrder* order : orders) {
+    const UserIdKind kind = userIdKind(order->UserID);
+    if (kind == UserIdKind::kPositionId) positionIds.push_back(order->UserID);
+    if (kind == UserIdKind::kUserId) userIds.push_back(order->UserID);
+  }
+  lookups.fetchRegistrationTimes(positionIds);
+  lookups.fetchUsers(userIds);
 }
 
-OptInstant saleTimeOf(const MysqlDB& velmor, const DataexportOrder& order,
-                      const log::Message& message) {
+std::vector<ReturnMoneyRecord> collectionsOf(const PageLookups& lookups,
+                                             const DataexportOrder& order,
+                                             const log::Message& message) {
+  if (!totalCountsCollections(order)) return {};
+  return foundOrNone(lookups.returnsOfOrder(order.OrderCode), message);
+}
+
+void fetchCollections(PageLookups& lookups, const std::vector<const DataexportOrder*>& orders) {
+  PageLookups::Keys codes;
+  for (const DataexportOrder* order : orders) {
+    if (totalCountsCollections(*order)) codes.push_back(order->OrderCode);
+  }
+  lookups.fetchReturns(codes);
+}
+
+OptInstant saleTimeOf(const PageLookups& lookups, const DataexportOrder& order,
+                      const std::string& orderCode, const log::Message& message) {
   OrderSaleRecord effective;
   if (saleTimeNeedsEffectiveRecord(order)) {
-    effective = foundOrEmpty(firstEffectiveSaleRecord(velmor, order.OrderCode), message);
+    effective = foundOrEmpty(lookups.firstEffectiveSaleRecord(orderCode), message);
   }
   return saleTimeFallback(order, effective);
 }
 
-std::string paymentNumberOf(const MysqlDB& analysis, const DataexportOrder& order,
+void fetchSaleTimes(PageLookups& lookups, const std::vector<const DataexportOrder*>& orders,
+                    const std::vector<std::string>& orderCodes) {
+  PageLookups::Keys codes;
+  for (std::size_t i = 0; i < orders.size(); ++i) {
+    if (saleTimeNeedsEffectiveRecord(*orders[i])) codes.push_back(orderCodes[i]);
+  }
+  lookups.fetchEffectiveSaleRecords(codes);
+}
+
+std::string paymentNumberOf(const PageLookups& lookups, const DataexportOrder& order,
                             const log::Message& message) {
   switch (paymentChannelOf(order)) {
     case PaymentChannel::kNone:
       return "";
     case PaymentChannel::kWeixin:
-      return transactionIdOf(weixinPayOfTradeNo(analysis, order.OutTradeNo), order.OutTradeNo,
+      return transactionIdOf(lookups.weixinPayOfTradeNo(order.OutTradeNo), order.OutTradeNo,
                              message);
     case PaymentChannel::kAli:
-      return transactionIdOf(aliPayOfTradeNo(analysis, order.OutTradeNo), order.OutTradeNo,
-                             message);
+      return transactionIdOf(lookups.aliPayOfTradeNo(order.OutTradeNo), order.OutTradeNo, message);
   }
   return "";
+}
+
+void fetchPaymentNumbers(PageLookups& lookups, const std::vector<const DataexportOrder*>& orders) {
+  PageLookups::Keys weixin;
+  PageLookups::Keys ali;
+  for (const DataexportOrder* order : orders) {
+    const PaymentChannel channel = paymentChannelOf(*order);
+    if (channel == PaymentChannel::kWeixin) weixin.push_back(order->OutTradeNo);
+    if (channel == PaymentChannel::kAli) ali.push_back(order->OutTradeNo);
+  }
+  lookups.fetchWeixinPays(weixin);
+  lookups.fetchAliPays(ali);
 }
 
 }  // namespace ao

@@ -3,6 +3,9 @@
 // The rules compute from the facts gathered here; a failure is logged under the message of the
 // pipeline that met it (the `message` argument, whose "line" is the pipeline's own call) and the
 // row goes on with an empty record, as a lookup that finds nothing does, silently.
+//
+// Each fact that depends on the row comes with its fetch for a whole page (fetch...), which asks
+// for exactly the keys the rows will ask for.
 
 #include <string>
 #include <string_view>
@@ -10,8 +13,8 @@
 
 #include "base/instant.h"
 #include "common_utils/log/log.h"
-#include "db/mysql/mysql_db.h"
 #include "lookups/lookup.h"
+#include "lookups/page_lookups.h"
 #include "records/source_records.h"
 #include "rules/order_filter.h"
 
@@ -39,6 +42,12 @@ std::vector<Record> foundOrNone(const Result<std::vector<Record>>& found,
   return found.value();
 }
 
+// The orders fetched for the codes (an empty record for a code without an order), for the fetches
+// that depend on them; a code whose batch failed is left out (its rows look up their own).
+std::vector<DataexportOrder> fetchedOrders(const PageLookups& lookups,
+                                           const PageLookups::Keys& orderCodes);
+std::vector<const DataexportOrder*> pointersTo(const std::vector<DataexportOrder>& orders);
+
 // The order's filter map, empty when the text is not a JSON object (the empty text included;
 // JSON null is an empty map without a line). Order details and performance changes log the
 // failure under `message` with "error"; returns and return changes also give the text
@@ -50,18 +59,24 @@ OrderFilter filterOf(std::string_view text, const common_utils::log::Message& me
 // The registration time of the order's customer (rules: userIdKind), absent when nothing is
 // found. A failed enterprise query is logged as "处理用户订单表数据" with
 // "查询企业用户注册时间失败" holding the user id; a failed user lookup under `message`.
-OptInstant userRegtimeOf(const MysqlDB& velmorSubject, const std::string& userId,
+OptInstant userRegtimeOf(const PageLookups& lookups, const std::string& userId,
                          const common_utils::log::Message& message);
+void fetchUserRegtimes(PageLookups& lookups, const std::vector<const DataexportOrder*>& orders);
 
 // Every return-money record of the order, when totalReceivedAmount needs them (a backstage
 // order); none, and nothing looked up, for any other order.
-std::vector<ReturnMoneyRecord> collectionsOf(const MysqlDB& analysis, const DataexportOrder& order,
+std::vector<ReturnMoneyRecord> collectionsOf(const PageLookups& lookups,
+                                             const DataexportOrder& order,
                                              const common_utils::log::Message& message);
+void fetchCollections(PageLookups& lookups, const std::vector<const DataexportOrder*>& orders);
 
-// The order's sale_time, else the statistics_time of its first effective sale record, looked up
-// only then.
-OptInstant saleTimeOf(const MysqlDB& velmor, const DataexportOrder& order,
-                      const common_utils::log::Message& message);
+// The order's sale_time, else the statistics_time of the first effective sale record of
+// `orderCode`, looked up only then.
+OptInstant saleTimeOf(const PageLookups& lookups, const DataexportOrder& order,
+                      const std::string& orderCode, const common_utils::log::Message& message);
+// `orderCodes[i]` is what saleTimeOf is given for `orders[i]`.
+void fetchSaleTimes(PageLookups& lookups, const std::vector<const DataexportOrder*>& orders,
+                    const std::vector<std::string>& orderCodes);
 
 // What a missing payment row is logged as: the order says it was paid through the channel, so
 // a missing row is worth a line.
@@ -70,7 +85,8 @@ inline constexpr std::string_view kPaymentNotFound = "record not found";
 // The transaction_id of the order's WeChat or Alipay payment (rules: paymentChannelOf); empty
 // when there is no channel to ask. A failed lookup, a missing row included, is logged under
 // `message` with "error" and "out_trade_no".
-std::string paymentNumberOf(const MysqlDB& analysis, const DataexportOrder& order,
+std::string paymentNumberOf(const PageLookups& lookups, const DataexportOrder& order,
                             const common_utils::log::Message& message);
+void fetchPaymentNumbers(PageLookups& lookups, const std::vector<const DataexportOrder*>& orders);
 
 }  // namespace ao

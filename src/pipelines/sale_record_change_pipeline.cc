@@ -3,7 +3,6 @@
 
 #include <optional>
 
-#include "lookups/order_lookups.h"
 #include "pipelines/detail_pipelines.h"
 #include "pipelines/performance_change.h"
 #include "pipelines/pipeline.h"
@@ -14,19 +13,31 @@ namespace {
 
 constexpr std::string_view kMessage = "allDataOrderSaleRecordForAccountOrderChange";
 
+// What the page's sale records will look up: first their orders, then what the orders name.
+void fetchPage(const PageRows<OrderSaleRecord>& sales, PageLookups& lookups) {
+  PageLookups::Keys codes;
+  for (const OrderSaleRecord* sale : sales) codes.push_back(sale->Ordercode);
+  lookups.fetchOrders(codes);
+  lookups.fetchOrderDetails(codes);
+  const std::vector<DataexportOrder> orders = fetchedOrders(lookups, codes);
+  const std::vector<const DataexportOrder*> found = pointersTo(orders);
+  PageLookups::Keys orderCodes;
+  for (const DataexportOrder& order : orders) orderCodes.push_back(order.OrderCode);
+  lookups.fetchContracts(orderCodes);
+  fetchUserRegtimes(lookups, found);
+  fetchCollections(lookups, found);
+}
+
 // In the order in which their failures are logged.
-OrderChangeFacts factsOf(const OrderSaleRecord& sale, const RunContext& run) {
-  const DatabaseHandles& db = run.db;
+OrderChangeFacts factsOf(const OrderSaleRecord& sale, const PageLookups& lookups) {
   OrderChangeFacts facts;
-  facts.order = foundOrEmpty(orderOfCode(*db.analysis, sale.Ordercode), kMessage);
-  facts.orderDetail =
-      foundOrEmpty(orderDetailOfCode(*db.analysis, run.mysqlTables, sale.Ordercode), kMessage);
-  facts.contract = foundOrEmpty(
-      contractOfOrder(*db.analysis, facts.order.OrderCode, ContractChoice::kFirstById), kMessage);
-  facts.userRegtime = userRegtimeOf(*db.velmorSubject, facts.order.UserID, kMessage);
+  facts.order = foundOrEmpty(lookups.orderOfCode(sale.Ordercode), kMessage);
+  facts.orderDetail = foundOrEmpty(lookups.orderDetailOfCode(sale.Ordercode), kMessage);
+  facts.contract = foundOrEmpty(lookups.contractOfOrder(facts.order.OrderCode), kMessage);
+  facts.userRegtime = userRegtimeOf(lookups, facts.order.UserID, kMessage);
   facts.filter = filterOf(facts.order.Filter,
                           "allDataOrderSaleRecordForAccountOrderChange, filter.json.Unmarshal");
-  facts.collections = collectionsOf(*db.analysis, facts.order, kMessage);
+  facts.collections = collectionsOf(lookups, facts.order, kMessage);
   return facts;
 }
 
@@ -35,18 +46,19 @@ OrderChangeFacts factsOf(const OrderSaleRecord& sale, const RunContext& run) {
 void allDataOrderSaleRecordForAccountOrderChange(RunContext& run) {
   ScanTexts texts = ScanTexts::sequential(std::string(kMessage), "OrderSaleRecord 总数是");
   runPipeline(
-      run,
-      Pipeline<OrderSaleRecord, DwdFAccountOrderChange>{
-          .scan = {.source = {.db = run.db.velmor,
-                              .table = OrderSaleRecord::TableName(),
-                              .where = "state IN  ? AND autoUpdate < ?",
-                              .params = {ParamList{"1", "-1"}, run.endTime}},
-                   .skipKey = &OrderSaleRecord::Ordercode,
-                   .texts = std::move(texts)},
-          .detailOf = [&run](const OrderSaleRecord& sale) -> std::optional<DwdFAccountOrderChange> {
-            return changeOfSaleRecord(sale, factsOf(sale, run));
-          },
-      });
+      run, Pipeline<OrderSaleRecord, DwdFAccountOrderChange>{
+               .scan = {.source = {.db = run.db.velmor,
+                                   .table = OrderSaleRecord::TableName(),
+                                   .where = "state IN  ? AND autoUpdate < ?",
+                                   .params = {ParamList{"1", "-1"}, run.endTime}},
+                        .skipKey = &OrderSaleRecord::Ordercode,
+                        .texts = std::move(texts)},
+               .fetch = fetchPage,
+               .detailOf = [](const OrderSaleRecord& sale,
+                              const PageLookups& lookups) -> std::optional<DwdFAccountOrderChange> {
+                 return changeOfSaleRecord(sale, factsOf(sale, lookups));
+               },
+           });
 }
 
 }  // namespace ao

@@ -4,8 +4,6 @@
 
 #include <optional>
 
-#include "lookups/order_lookups.h"
-#include "lookups/return_lookups.h"
 #include "pipelines/detail_pipelines.h"
 #include "pipelines/pipeline.h"
 #include "pipelines/return_change.h"
@@ -27,32 +25,37 @@ void allDataOrderSaleRecordForAccountReturnChange(RunContext& run) {
   texts.endKey = "数据处理完毕";
   texts.closing = "allDataOrderSaleRecordForAccountReturnChange,数据处理完毕";
   runPipeline(
-      run, Pipeline<OrderSaleRecord, DwdFAccountReturnChange>{
-               .scan = {.source = {.db = run.db.velmor,
-                                   .table = OrderSaleRecord::TableName(),
-                                   .where = "autoUpdate < ? AND change_reason IN ? AND state IN ? ",
-                                   .params = {run.endTime,
-                                              ParamList{"业绩红冲", "销售撞单", "补录销售信息"},
-                                              ParamList{int64_t{-1}, int64_t{1}}}},
-                        .skipKey = &OrderSaleRecord::Ordercode,
-                        .texts = std::move(texts)},
-               .detailOf =
-                   [&run](const OrderSaleRecord& sale) -> std::optional<DwdFAccountReturnChange> {
-                 const DatabaseHandles& db = run.db;
-                 // Both lookups are shown in the statement log.
-                 ReturnChangeFacts facts;
-                 facts.order =
-                     foundOrEmpty(orderOfCode(*db.analysis, sale.Ordercode, true), kMessage);
-                 facts.firstReturn =
-                     foundOrEmpty(returnOfOrder(*db.analysis, sale.Ordercode, true), kMessage);
-                 if (!correctionAfterReturn(sale, facts.firstReturn)) return std::nullopt;
-                 facts.filter =
-                     filterOf(facts.order.Filter,
-                              "allDataOrderSaleRecordForAccountReturnChange, filter.json.Unmarshal",
-                              facts.order.OrderCode);
-                 return returnChangeOfSaleRecord(sale, facts);
-               },
-           });
+      run,
+      Pipeline<OrderSaleRecord, DwdFAccountReturnChange>{
+          .scan = {.source = {.db = run.db.velmor,
+                              .table = OrderSaleRecord::TableName(),
+                              .where = "autoUpdate < ? AND change_reason IN ? AND state IN ? ",
+                              .params = {run.endTime,
+                                         ParamList{"业绩红冲", "销售撞单", "补录销售信息"},
+                                         ParamList{int64_t{-1}, int64_t{1}}}},
+                   .skipKey = &OrderSaleRecord::Ordercode,
+                   .texts = std::move(texts)},
+          .fetch =
+              [](const PageRows<OrderSaleRecord>& sales, PageLookups& lookups) {
+                // Both lookups are shown in the statement log.
+                PageLookups::Keys codes;
+                for (const OrderSaleRecord* sale : sales) codes.push_back(sale->Ordercode);
+                lookups.fetchOrders(codes, true);
+                lookups.fetchFirstReturns(codes, true);
+              },
+          .detailOf = [](const OrderSaleRecord& sale,
+                         const PageLookups& lookups) -> std::optional<DwdFAccountReturnChange> {
+            ReturnChangeFacts facts;
+            facts.order = foundOrEmpty(lookups.orderOfCode(sale.Ordercode, true), kMessage);
+            facts.firstReturn = foundOrEmpty(lookups.returnOfOrder(sale.Ordercode, true), kMessage);
+            if (!correctionAfterReturn(sale, facts.firstReturn)) return std::nullopt;
+            facts.filter =
+                filterOf(facts.order.Filter,
+                         "allDataOrderSaleRecordForAccountReturnChange, filter.json.Unmarshal",
+                         facts.order.OrderCode);
+            return returnChangeOfSaleRecord(sale, facts);
+          },
+      });
 }
 
 }  // namespace ao

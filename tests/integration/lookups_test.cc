@@ -98,26 +98,10 @@ const std::vector<Case>& singleRowCases() {
       {"order", [](const Handles& h) { return outcome(orderOfCode(*h.analysis, "O1")); }, "id 20"},
       {"no order", [](const Handles& h) { return outcome(orderOfCode(*h.analysis, "O0")); },
        "not found"},
-      // Contracts of C1: 30, 31; the server returns them in key order.
-      {"contract by id",
-       [](const Handles& h) {
-         return outcome(contractOfOrder(*h.analysis, "C1", ContractChoice::kFirstById));
-       },
+      // Contracts of C1: 31, 30 (inserted in that order): the lowest id.
+      {"contract", [](const Handles& h) { return outcome(contractOfOrder(*h.analysis, "C1")); },
        "id 30"},
-      {"contract first returned",
-       [](const Handles& h) {
-         return outcome(contractOfOrder(*h.analysis, "C1", ContractChoice::kFirstReturned));
-       },
-       "id 30"},
-      {"no contract by id",
-       [](const Handles& h) {
-         return outcome(contractOfOrder(*h.analysis, "C0", ContractChoice::kFirstById));
-       },
-       "not found"},
-      {"no contract returned",
-       [](const Handles& h) {
-         return outcome(contractOfOrder(*h.analysis, "C0", ContractChoice::kFirstReturned));
-       },
+      {"no contract", [](const Handles& h) { return outcome(contractOfOrder(*h.analysis, "C0")); },
        "not found"},
       // Users: two rows with U1 (60, 61).
       {"user", [](const Handles& h) { return outcome(userOfUserid(*h.subject, "U1")); }, "id 60"},
@@ -345,13 +329,7 @@ TEST_F(Lookups, StatementTexts) {
          orderDetailOfCode(*h.analysis, MysqlTableSet::kPlain, "D1", logged);
        },
        "FROM `dwd_f_account_order` WHERE order_code ='D1'  ORDER BY id asc LIMIT 1\n"},
-      {[](const Handles& h, bool logged) {
-         contractOfOrder(*h.analysis, "C1", ContractChoice::kFirstReturned, logged);
-       },
-       "FROM `contract` WHERE order_code = 'C1' \n"},
-      {[](const Handles& h, bool logged) {
-         contractOfOrder(*h.analysis, "C1", ContractChoice::kFirstById, logged);
-       },
+      {[](const Handles& h, bool logged) { contractOfOrder(*h.analysis, "C1", logged); },
        "FROM `contract` WHERE order_code = 'C1'  ORDER BY id asc LIMIT 1\n"},
       {[](const Handles& h, bool logged) { userOfUserid(*h.subject, "U1", logged); },
        "FROM `dwd_f_userbase_baseinfo` WHERE userid = 'U1'  ORDER BY id asc LIMIT 1\n"},
@@ -359,7 +337,7 @@ TEST_F(Lookups, StatementTexts) {
        " FROM Velmor_subjectdb.dwd_f_userbase_id_mapping AS m LEFT JOIN "
        "Velmor_subjectdb.dwd_f_userbase_baseinfo AS b ON m.userid = b.userid "
        "WHERE m.position_id = '" +
-           position + "'\n"},
+           position + "' ORDER BY m.id, b.id\n"},
       {[](const Handles& h, bool logged) { firstPaidReturn(*h.analysis, "R1", logged); },
        "FROM `return_money_record` WHERE order_code = 'R1' AND state = 1 "
        "ORDER BY return_time asc, id asc LIMIT 1\n"},
@@ -378,6 +356,105 @@ TEST_F(Lookups, StatementTexts) {
     const std::vector<std::string> lines = takeStatementLines();
     ASSERT_EQ(lines.size(), 1u) << fragment;
     EXPECT_TRUE(lines[0].ends_with(fragment)) << lines[0] << "\nwanted the end: " << fragment;
+  }
+}
+
+// The lookups for many keys answer every key exactly as the single lookups do: ties broken the
+// same way, keys matched as the server matches them (case, blanks at the end), rows without a
+// key never found, and keys without rows.
+TEST_F(Lookups, ManyKeysAtOnceAnswerAsTheSingleLookups) {
+  const Handles h = handles();
+  execOk(*h.velmor, "INSERT INTO order_sale_record (id, ordercode, state) VALUES (90, NULL, 1)");
+  execOk(*h.analysis,
+         "INSERT INTO return_money_record (id, order_code, state) VALUES (90, NULL, 1)");
+  const std::vector<std::string> codes = {"S1", "s1",  "S1 ", "S2", "S0", "O1", "o1", "C1",
+                                          "R1", "r1 ", "R2",  "D1", "T1", "T2", "",   "U1"};
+  const std::string position = std::to_string(kMappedToUser);
+  const std::vector<std::string> positions = {position, std::to_string(kMappedToNobody),
+                                              std::to_string(kUnmapped), position + ".0", ""};
+
+  // The first row of each key (or "not found"), by the single lookup and from the batch.
+  const auto same = [&]<class Record>(const char* name, auto single, auto batch,
+                                      const std::vector<std::string>& keys) {
+    Result<KeyedRows<Record>> many = batch(keys);
+    ASSERT_TRUE(many.ok()) << name << ": " << many.error();
+    for (const std::string& key : keys) {
+      const auto found = many->find(key);
+      const Lookup<Record> fromBatch =
+          found == many->end() || found->second.empty()
+              ? Lookup<Record>(std::optional<Record>())
+              : Lookup<Record>(std::optional<Record>(found->second.front()));
+      EXPECT_EQ(outcome(fromBatch), outcome(single(key))) << name << " '" << key << "'";
+    }
+  };
+  for (SaleRecordForm form : {SaleRecordForm::kEarliest, SaleRecordForm::kLatestCompact}) {
+    same.operator()<OrderSaleRecord>(
+        "sale record", [&](const std::string& k) { return saleRecordOfOrder(*h.velmor, k, form); },
+        [&](const auto& keys) { return saleRecordsOfOrders(*h.velmor, keys, form); }, codes);
+  }
+  same.operator()<OrderSaleRecord>(
+      "effective sale record",
+      [&](const std::string& k) { return firstEffectiveSaleRecord(*h.velmor, k); },
+      [&](const auto& keys) { return effectiveSaleRecordsOfOrders(*h.velmor, keys); }, codes);
+  same.operator()<DataexportOrder>(
+      "order", [&](const std::string& k) { return orderOfCode(*h.analysis, k); },
+      [&](const auto& keys) { return ordersOfCodes(*h.analysis, keys); }, codes);
+  same.operator()<DwdFAccountOrder>(
+      "order detail",
+      [&](const std::string& k) { return orderDetailOfCode(*h.analysis, MysqlTableSet::kTest, k); },
+      [&](const auto& keys) {
+        return orderDetailsOfCodes(*h.analysis, MysqlTableSet::kTest, keys);
+      },
+      codes);
+  same.operator()<Contract>(
+      "contract", [&](const std::string& k) { return contractOfOrder(*h.analysis, k); },
+      [&](const auto& keys) { return contractsOfOrders(*h.analysis, keys); }, codes);
+  same.operator()<ReturnMoneyRecord>(
+      "paid return", [&](const std::string& k) { return firstPaidReturn(*h.analysis, k); },
+      [&](const auto& keys) { return firstPaidReturnsOfOrders(*h.analysis, keys); }, codes);
+  same.operator()<ReturnMoneyRecord>(
+      "return", [&](const std::string& k) { return returnOfOrder(*h.analysis, k); },
+      [&](const auto& keys) { return firstReturnsOfOrders(*h.analysis, keys); }, codes);
+  same.operator()<WeixinPay>(
+      "weixin", [&](const std::string& k) { return weixinPayOfTradeNo(*h.analysis, k); },
+      [&](const auto& keys) { return weixinPaysOfTradeNos(*h.analysis, keys); }, codes);
+  same.operator()<AliPay>(
+      "ali", [&](const std::string& k) { return aliPayOfTradeNo(*h.analysis, k); },
+      [&](const auto& keys) { return aliPaysOfTradeNos(*h.analysis, keys); }, codes);
+  same.operator()<DwdFUserbaseBaseinfo>(
+      "user", [&](const std::string& k) { return userOfUserid(*h.subject, k); },
+      [&](const auto& keys) { return usersOfUserids(*h.subject, keys); }, codes);
+
+  // The registration time's rows carry no id: compared by what they hold.
+  Result<KeyedRows<RegistrationTimeRow>> times = enterpriseRegisterTimes(*h.subject, positions);
+  ASSERT_TRUE(times.ok()) << times.error();
+  for (const std::string& key : positions) {
+    const Lookup<RegistrationTimeRow> single = enterpriseRegisterTime(*h.subject, key);
+    ASSERT_TRUE(single.ok()) << single.error();
+    const auto found = times->find(key);
+    const bool inBatch = found != times->end() && !found->second.empty();
+    ASSERT_EQ(inBatch, single->has_value()) << key;
+    if (inBatch) {
+      EXPECT_EQ(found->second.front().PositionId, (*single)->PositionId) << key;
+      EXPECT_EQ(found->second.front().LRegistedate, (*single)->LRegistedate) << key;
+    }
+  }
+
+  // Every collection of the order, in any order.
+  Result<KeyedRows<ReturnMoneyRecord>> returns = returnsOfOrders(*h.analysis, codes);
+  ASSERT_TRUE(returns.ok()) << returns.error();
+  for (const std::string& key : codes) {
+    const Result<std::vector<ReturnMoneyRecord>> one = returnsOfOrder(*h.analysis, key);
+    ASSERT_TRUE(one.ok()) << one.error();
+    std::vector<int64_t> single;
+    for (const ReturnMoneyRecord& r : one.value()) single.push_back(r.ID);
+    std::vector<int64_t> batch;
+    if (returns->contains(key)) {
+      for (const ReturnMoneyRecord& r : returns->at(key)) batch.push_back(r.ID);
+    }
+    std::sort(single.begin(), single.end());
+    std::sort(batch.begin(), batch.end());
+    EXPECT_EQ(batch, single) << key;
   }
 }
 

@@ -56,6 +56,8 @@ TEST_F(MysqlPoolTest, KilledIdleConnectionsAreReplaced) {
     }
   }
   ASSERT_EQ(db_.pool()->idleCount(), 3u);
+  // One of them keeps the statement prepared: the dead statement must not be used again.
+  ASSERT_TRUE(db_.query("SELECT CONNECTION_ID()").ok());
   const std::vector<int64_t> killed = poolConnectionIds();
   ASSERT_EQ(killed.size(), 3u);
   for (int64_t id : killed) {

@@ -57,7 +57,15 @@ class RowFacts : public ::testing::Test {
   static ScratchMysqlDatabase* analysis_;
   static ScratchMysqlDatabase* velmor_;
   static ScratchMysqlDatabase* subject_;
-  const MysqlDB never_;  // never opened: every statement fails
+  // The lookups over the test's databases, row by row, as a page that fetched nothing asks them.
+  static PageLookups lookups() {
+    static const DatabaseHandles handles{&analysis_->db(), &velmor_->db(), &subject_->db(),
+                                         nullptr};
+    return PageLookups(handles, MysqlTableSet::kPlain);
+  }
+  const MysqlDB neverOpened_;  // every statement fails
+  const DatabaseHandles neverHandles_{&neverOpened_, &neverOpened_, &neverOpened_, nullptr};
+  const PageLookups never_{neverHandles_, MysqlTableSet::kPlain};
 };
 
 ScratchMysqlDatabase* RowFacts::analysis_ = nullptr;
@@ -103,7 +111,7 @@ TEST(FilterOfTest, ObjectsAndNullLogNothing) {
 
 TEST_F(RowFacts, RegistrationTimeFoundOrAbsentSilently) {
   CapturedJsonLog log;
-  const MysqlDB& subject = subject_->db();
+  const PageLookups subject = lookups();
   EXPECT_EQ(userRegtimeOf(subject, kUserId, "m"),
             instantFromLocalWallClock({2021, 6, 2, 3, 4, 5, 0}));
   EXPECT_EQ(userRegtimeOf(subject, std::string(21, 'x'), "m"), std::nullopt);
@@ -138,9 +146,9 @@ TEST_F(RowFacts, CollectionsOnlyOfBackstageOrders) {
   DataexportOrder order;
   order.OrderCode = "R1";
   order.IsBackstageOrder = 1;
-  EXPECT_EQ(collectionsOf(analysis_->db(), order, "m").size(), 2u);  // every state
+  EXPECT_EQ(collectionsOf(lookups(), order, "m").size(), 2u);  // every state
   order.OrderCode = "R0";
-  EXPECT_TRUE(collectionsOf(analysis_->db(), order, "m").empty());
+  EXPECT_TRUE(collectionsOf(lookups(), order, "m").empty());
   for (int64_t other : {0, 2}) {
     order.IsBackstageOrder = other;
     EXPECT_TRUE(collectionsOf(never_, order, "m").empty());  // not asked
@@ -161,15 +169,16 @@ TEST_F(RowFacts, SaleTimeAsksForTheEffectiveRecordOnlyWhenAbsent) {
   DataexportOrder order;
   order.OrderCode = "S1";
   order.SaleTime = saleTime;
-  EXPECT_EQ(saleTimeOf(never_, order, "m"), saleTime);  // not asked
+  EXPECT_EQ(saleTimeOf(never_, order, order.OrderCode, "m"), saleTime);  // not asked
   order.SaleTime.reset();
-  EXPECT_EQ(saleTimeOf(velmor_->db(), order, "m"),
+  EXPECT_EQ(saleTimeOf(lookups(), order, order.OrderCode, "m"),
             instantFromLocalWallClock({2024, 2, 3, 0, 0, 0, 0}));
   order.OrderCode = "S0";
-  EXPECT_EQ(saleTimeOf(velmor_->db(), order, "m"), std::nullopt);
+  EXPECT_EQ(saleTimeOf(lookups(), order, order.OrderCode, "m"), std::nullopt);
   EXPECT_TRUE(log.lines().empty());
 
-  EXPECT_EQ(saleTimeOf(never_, order, "allDataReturnMoneyRecordForAccountReturn"), std::nullopt);
+  EXPECT_EQ(saleTimeOf(never_, order, order.OrderCode, "allDataReturnMoneyRecordForAccountReturn"),
+            std::nullopt);
   ASSERT_EQ(log.lines().size(), 1u);
   EXPECT_EQ(log.lines()[0]["msg"], "allDataReturnMoneyRecordForAccountReturn");
 }
@@ -189,7 +198,7 @@ TEST_F(RowFacts, PaymentNumberFromTheChannelOfThePayWay) {
     DataexportOrder order;
     order.PayWay = c.payWay;
     order.OutTradeNo = c.outTradeNo;
-    EXPECT_EQ(paymentNumberOf(analysis_->db(), order, "m"), c.want) << c.payWay;
+    EXPECT_EQ(paymentNumberOf(lookups(), order, "m"), c.want) << c.payWay;
   }
   const std::vector<Case> notAsked = {
       {"wx", "", ""}, {"transferAccounts", "T3", ""}, {"alipay", "T3", ""}};
@@ -220,7 +229,7 @@ TEST_F(RowFacts, MissingPaymentRowsAndFailuresAreLogged) {
     DataexportOrder order;
     order.PayWay = c.payWay;
     order.OutTradeNo = "T9";
-    const MysqlDB& db = c.failing ? never_ : analysis_->db();
+    const PageLookups db = c.failing ? never_ : lookups();
     EXPECT_EQ(paymentNumberOf(db, order, "allDataRefundRecordForAccountReturnChange"), "");
     ASSERT_EQ(log.lines().size(), 1u);
     const auto& line = log.lines()[0];

@@ -86,16 +86,49 @@ bool isConnectionBroken(unsigned errorNumber) {
   return isConnectionLost(errorNumber) || errorNumber >= CR_MIN_ERROR;
 }
 
+st_mysql_stmt* StatementCache::find(const std::string& sql) {
+  const auto found = bySql_.find(sql);
+  if (found == bySql_.end()) return nullptr;
+  entries_.splice(entries_.begin(), entries_, found->second);
+  return found->second->second;
+}
+
+void StatementCache::keep(const std::string& sql, st_mysql_stmt* statement) {
+  drop(sql);
+  entries_.emplace_front(sql, statement);
+  bySql_[sql] = entries_.begin();
+  if (entries_.size() > kCapacity) drop(entries_.back().first);
+}
+
+void StatementCache::drop(const std::string& sql) {
+  const auto found = bySql_.find(sql);
+  if (found == bySql_.end()) return;
+  mysql_stmt_close(found->second->second);
+  entries_.erase(found->second);
+  bySql_.erase(found);
+}
+
+void StatementCache::clear() {
+  for (Entry& entry : entries_) mysql_stmt_close(entry.second);
+  entries_.clear();
+  bySql_.clear();
+}
+
+PooledConnection::~PooledConnection() {
+  statements.clear();  // before the connection they live on
+  mysql_close(mysql);
+}
+
 MysqlPool::Lease::Lease(Lease&& other) noexcept
     : pool_(std::exchange(other.pool_, nullptr)),
-      connection_(std::exchange(other.connection_, nullptr)),
+      connection_(std::move(other.connection_)),
       reused_(other.reused_) {}
 
 MysqlPool::Lease& MysqlPool::Lease::operator=(Lease&& other) noexcept {
   if (this != &other) {
     release();
     pool_ = std::exchange(other.pool_, nullptr);
-    connection_ = std::exchange(other.connection_, nullptr);
+    connection_ = std::move(other.connection_);
     reused_ = other.reused_;
   }
   return *this;
@@ -103,31 +136,26 @@ MysqlPool::Lease& MysqlPool::Lease::operator=(Lease&& other) noexcept {
 
 MysqlPool::Lease::~Lease() { release(); }
 
-void MysqlPool::Lease::discard() {
-  if (connection_ != nullptr) mysql_close(connection_);
-  connection_ = nullptr;
-}
+void MysqlPool::Lease::discard() { connection_.reset(); }
 
 void MysqlPool::Lease::release() {
-  if (pool_ != nullptr && connection_ != nullptr) pool_->giveBack(connection_);
-  connection_ = nullptr;
+  if (pool_ != nullptr && connection_ != nullptr) pool_->giveBack(std::move(connection_));
+  connection_.reset();
 }
 
 MysqlPool::MysqlPool(MysqlEndpoint endpoint, MysqlLogin login, MysqlPoolOptions options)
     : endpoint_(std::move(endpoint)), login_(std::move(login)), options_(options) {}
 
-MysqlPool::~MysqlPool() {
-  for (MYSQL* connection : idle_) mysql_close(connection);
-}
+MysqlPool::~MysqlPool() = default;
 
 Result<MysqlPool::Lease> MysqlPool::acquire() {
   ensureClientReady();
   {
     std::lock_guard lock(mutex_);
     if (!idle_.empty()) {
-      MYSQL* connection = idle_.back();
+      std::unique_ptr<PooledConnection> connection = std::move(idle_.back());
       idle_.pop_back();
-      return Lease(this, connection, true);
+      return Lease(this, std::move(connection), true);
     }
   }
   return connect();
@@ -160,7 +188,7 @@ Result<MysqlPool::Lease> MysqlPool::connect() {
     mysql_close(connection);
     return error;
   }
-  return Lease(this, connection, false);
+  return Lease(this, std::make_unique<PooledConnection>(connection), false);
 }
 
 size_t MysqlPool::idleCount() const {
@@ -168,15 +196,15 @@ size_t MysqlPool::idleCount() const {
   return idle_.size();
 }
 
-void MysqlPool::giveBack(MYSQL* connection) {
+void MysqlPool::giveBack(std::unique_ptr<PooledConnection> connection) {
   {
     std::lock_guard lock(mutex_);
     if (idle_.size() < options_.maxIdle) {
-      idle_.push_back(connection);
+      idle_.push_back(std::move(connection));
       return;
     }
   }
-  mysql_close(connection);
+  // Beyond the bound the connection is closed, outside the lock.
 }
 
 }  // namespace ao

@@ -5,14 +5,18 @@
 
 #include <chrono>
 #include <cstddef>
+#include <list>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/result.h"
 
 struct st_mysql;
+struct st_mysql_stmt;
 
 namespace ao {
 
@@ -40,6 +44,41 @@ struct MysqlPoolOptions {
   size_t maxIdle = 16;
 };
 
+// The prepared statements kept on one connection, by their text, the least recently used
+// closed first beyond a bound: reading the same statement again costs one exchange, not three.
+class StatementCache {
+ public:
+  StatementCache() = default;
+  StatementCache(const StatementCache&) = delete;
+  StatementCache& operator=(const StatementCache&) = delete;
+  ~StatementCache() { clear(); }
+
+  // The statement prepared for `sql`, or null.
+  st_mysql_stmt* find(const std::string& sql);
+  // Keeps a statement just prepared for `sql`.
+  void keep(const std::string& sql, st_mysql_stmt* statement);
+  // Closes the statement for `sql` (it failed).
+  void drop(const std::string& sql);
+  void clear();
+
+ private:
+  static constexpr std::size_t kCapacity = 64;
+  using Entry = std::pair<std::string, st_mysql_stmt*>;
+  std::list<Entry> entries_;  // most recently used first
+  std::unordered_map<std::string, std::list<Entry>::iterator> bySql_;
+};
+
+// A connection of the pool with the statements prepared on it.
+struct PooledConnection {
+  explicit PooledConnection(st_mysql* handle) : mysql(handle) {}
+  PooledConnection(const PooledConnection&) = delete;
+  PooledConnection& operator=(const PooledConnection&) = delete;
+  ~PooledConnection();
+
+  st_mysql* mysql;
+  StatementCache statements;
+};
+
 class MysqlPool {
  public:
   // A connection lent out of the pool; it goes back on destruction unless discarded.
@@ -50,7 +89,8 @@ class MysqlPool {
     Lease& operator=(Lease&& other) noexcept;
     ~Lease();
 
-    st_mysql* get() const { return connection_; }
+    st_mysql* get() const { return connection_ ? connection_->mysql : nullptr; }
+    StatementCache& statements() const { return connection_->statements; }
     // True when it was taken from the idle list, so it may have died while idle.
     bool reused() const { return reused_; }
     // Closes the connection instead of returning it (it broke).
@@ -58,12 +98,12 @@ class MysqlPool {
 
    private:
     friend class MysqlPool;
-    Lease(MysqlPool* pool, st_mysql* connection, bool reused)
-        : pool_(pool), connection_(connection), reused_(reused) {}
+    Lease(MysqlPool* pool, std::unique_ptr<PooledConnection> connection, bool reused)
+        : pool_(pool), connection_(std::move(connection)), reused_(reused) {}
     void release();
 
     MysqlPool* pool_ = nullptr;
-    st_mysql* connection_ = nullptr;
+    std::unique_ptr<PooledConnection> connection_;
     bool reused_ = false;
   };
 
@@ -80,13 +120,13 @@ class MysqlPool {
   size_t idleCount() const;
 
  private:
-  void giveBack(st_mysql* connection);
+  void giveBack(std::unique_ptr<PooledConnection> connection);
 
   const MysqlEndpoint endpoint_;
   const MysqlLogin login_;
   const MysqlPoolOptions options_;
   mutable std::mutex mutex_;
-  std::vector<st_mysql*> idle_;  // guarded by mutex_
+  std::vector<std::unique_ptr<PooledConnection>> idle_;  // guarded by mutex_
 };
 
 // Client error numbers after which a connection is unusable.

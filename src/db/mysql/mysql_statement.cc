@@ -2,6 +2,7 @@
 
 #include <mysql.h>
 
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <type_traits>
@@ -226,16 +227,55 @@ Attempt readResult(MYSQL_STMT* stmt) {
   return outcome;
 }
 
-Attempt runOnce(MYSQL* connection, const BoundStatement& statement) {
-  std::unique_ptr<MYSQL_STMT, StmtCloser> stmt(mysql_stmt_init(connection));
-  if (!stmt) return Failure{mysql_error(connection), mysql_errno(connection), true};
+// Whether the statement only reads: it may then be kept prepared on its connection, and run
+// again on a new connection should the old one turn out dead, since reading twice is harmless.
+bool onlyReads(const std::string& sql) {
+  std::size_t start = sql.find_first_not_of(" \t\r\n(");
+  if (start == std::string::npos || sql.size() - start < 6) return false;
+  std::string word = sql.substr(start, 6);
+  for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return word == "SELECT";
+}
+
+// Prepares the statement on the connection, or takes it from the connection's prepared ones.
+// A statement taken from the cache is owned by the cache; one prepared here is kept there when
+// `keep`, else closed by `owned`.
+Attempt prepare(MYSQL* connection, StatementCache& cache, const std::string& sql, bool keep,
+                MYSQL_STMT*& stmt, std::unique_ptr<MYSQL_STMT, StmtCloser>& owned) {
+  if (keep && (stmt = cache.find(sql)) != nullptr) return StatementOutcome{};
+  owned.reset(mysql_stmt_init(connection));
+  if (!owned) return Failure{mysql_error(connection), mysql_errno(connection), true};
   const my_bool updateMaxLength = 1;
-  mysql_stmt_attr_set(stmt.get(), STMT_ATTR_UPDATE_MAX_LENGTH, &updateMaxLength);
-  if (mysql_stmt_prepare(stmt.get(), statement.sql.data(), statement.sql.size()) != 0) {
-    return stmtFailure(stmt.get(), true);
+  mysql_stmt_attr_set(owned.get(), STMT_ATTR_UPDATE_MAX_LENGTH, &updateMaxLength);
+  if (mysql_stmt_prepare(owned.get(), sql.data(), sql.size()) != 0) {
+    return stmtFailure(owned.get(), true);
   }
-  if (mysql_stmt_param_count(stmt.get()) != statement.values.size()) {
-    return Failure{"the server counts " + std::to_string(mysql_stmt_param_count(stmt.get())) +
+  stmt = owned.get();
+  if (keep) cache.keep(sql, owned.release());
+  return StatementOutcome{};
+}
+
+Attempt runOnce(MYSQL* connection, StatementCache& cache, const BoundStatement& statement) {
+  const bool keep = onlyReads(statement.sql);
+  MYSQL_STMT* stmt = nullptr;
+  std::unique_ptr<MYSQL_STMT, StmtCloser> owned;
+  if (Attempt prepared = prepare(connection, cache, statement.sql, keep, stmt, owned);
+      std::holds_alternative<Failure>(prepared)) {
+    return prepared;
+  }
+  // A kept statement that fails is dropped: it is prepared anew the next time.
+  struct DropOnFailure {
+    StatementCache& cache;
+    const std::string& sql;
+    bool kept;
+    bool failed = true;
+    ~DropOnFailure() {
+      if (kept && failed) cache.drop(sql);
+    }
+  } dropOnFailure{cache, statement.sql, keep};
+
+  if (mysql_stmt_param_count(stmt) != statement.values.size()) {
+    return Failure{"the server counts " + std::to_string(mysql_stmt_param_count(stmt)) +
                        " placeholders, " + std::to_string(statement.values.size()) +
                        " values given",
                    0, true, ErrorKind::kFailed};
@@ -244,13 +284,19 @@ Attempt runOnce(MYSQL* connection, const BoundStatement& statement) {
   if (Status filled = fillParamBinds(statement.values, buffers); !filled.ok()) {
     return Failure{filled.error(), 0, true, filled.kind()};
   }
-  if (!statement.values.empty() && mysql_stmt_bind_param(stmt.get(), buffers.binds.data()) != 0) {
-    return stmtFailure(stmt.get(), true);
+  if (!statement.values.empty() && mysql_stmt_bind_param(stmt, buffers.binds.data()) != 0) {
+    return stmtFailure(stmt, true);
   }
-  if (mysql_stmt_execute(stmt.get()) != 0) return stmtFailure(stmt.get(), false);
-  if (mysql_stmt_field_count(stmt.get()) > 0) return readResult(stmt.get());
-  StatementOutcome outcome;
-  outcome.affectedRows = static_cast<int64_t>(mysql_stmt_affected_rows(stmt.get()));
+  if (mysql_stmt_execute(stmt) != 0) return stmtFailure(stmt, false);
+  Attempt outcome = StatementOutcome{};
+  if (mysql_stmt_field_count(stmt) > 0) {
+    outcome = readResult(stmt);
+    mysql_stmt_free_result(stmt);
+  } else {
+    std::get<StatementOutcome>(outcome).affectedRows =
+        static_cast<int64_t>(mysql_stmt_affected_rows(stmt));
+  }
+  dropOnFailure.failed = std::holds_alternative<Failure>(outcome);
   return outcome;
 }
 
@@ -259,14 +305,17 @@ Attempt runOnce(MYSQL* connection, const BoundStatement& statement) {
 Result<StatementOutcome> runStatement(MysqlPool& pool, const BoundStatement& statement) {
   Result<MysqlPool::Lease> lease = pool.acquire();
   if (!lease.ok()) return lease.failure();
-  Attempt attempt = runOnce(lease->get(), statement);
+  Attempt attempt = runOnce(lease->get(), lease->statements(), statement);
+  // A connection taken from the idle ones may have died meanwhile (the server closes idle
+  // connections, or restarted). Once more on a new connection, when the statement cannot have
+  // run, or only reads.
   if (const auto* failure = std::get_if<Failure>(&attempt);
-      failure != nullptr && failure->beforeExecution && lease->reused() &&
-      isConnectionLost(failure->errorNumber)) {
+      failure != nullptr && lease->reused() && isConnectionLost(failure->errorNumber) &&
+      (failure->beforeExecution || onlyReads(statement.sql))) {
     lease->discard();
     lease = pool.connect();
     if (!lease.ok()) return lease.failure();
-    attempt = runOnce(lease->get(), statement);
+    attempt = runOnce(lease->get(), lease->statements(), statement);
   }
   if (auto* failure = std::get_if<Failure>(&attempt)) {
     if (isConnectionBroken(failure->errorNumber)) lease->discard();

@@ -1,0 +1,36 @@
+#include "lookups/keyed_select.h"
+
+namespace ao {
+
+std::string keysTable(std::size_t keyCount) {
+  std::string sql = "(SELECT 0 AS lookup_index, ? AS lookup_key";
+  for (std::size_t i = 1; i < keyCount; ++i)
+    sql += " UNION ALL SELECT " + std::to_string(i) + ", ?";
+  return sql + ") AS k";
+}
+
+namespace keyed_select_detail {
+
+std::string statement(const KeyedSelect& select, std::string_view columns, std::size_t keyCount) {
+  std::string sql = "SELECT k.lookup_index";
+  sql += columns;
+  sql += " FROM ";
+  sql += keysTable(keyCount);
+  sql += " JOIN ";
+  sql += quoteIdentifier(select.table);
+  sql += " AS t ON t.";
+  sql += quoteIdentifier(select.keyColumn);
+  sql += " = k.lookup_key";
+  if (!select.condition.empty()) {
+    sql += " AND ";
+    sql += select.condition;
+  }
+  if (!select.orderBy.empty()) {
+    sql += " ORDER BY ";
+    sql += select.orderBy;
+  }
+  return sql;
+}
+
+}  // namespace keyed_select_detail
+}  // namespace ao

@@ -1,0 +1,97 @@
+#pragma once
+// The named lookups as a page of source rows asks them. The pipeline first fetches, for the whole
+// page, the keys its rows will ask for: one statement per lookup instead of one per row. A row
+// then gets from what was fetched exactly what its own lookup would give; a key that was not
+// fetched (or whose batch failed) is asked by the lookup's own statement, so a failure still
+// meets the row that needs it, with its line.
+
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "db/database_handles.h"
+#include "lookups/keyed_select.h"
+#include "lookups/lookup.h"
+#include "lookups/sale_record_lookups.h"
+#include "records/detail_records.h"
+#include "records/source_records.h"
+
+namespace ao {
+
+class PageLookups {
+ public:
+  using Keys = std::vector<std::string>;
+
+  // `batched` false: every lookup by its own statement (the fetches do nothing).
+  PageLookups(const DatabaseHandles& db, MysqlTableSet tables, bool batched = true)
+      : db_(db), tables_(tables), batched_(batched) {}
+
+  // Fetching a page's keys, each with one statement (shown in the statement log when `logged`).
+  void fetchOrders(const Keys& orderCodes, bool logged = false);
+  void fetchOrderDetails(const Keys& orderCodes);
+  void fetchContracts(const Keys& orderCodes);
+  void fetchSaleRecords(const Keys& orderCodes, SaleRecordForm form, bool logged = false);
+  void fetchEffectiveSaleRecords(const Keys& orderCodes);
+  void fetchUsers(const Keys& userids);
+  void fetchRegistrationTimes(const Keys& positionIds);
+  void fetchFirstPaidReturns(const Keys& orderCodes);
+  void fetchReturns(const Keys& orderCodes);
+  void fetchFirstReturns(const Keys& orderCodes, bool logged = false);
+  void fetchWeixinPays(const Keys& outTradeNos);
+  void fetchAliPays(const Keys& outTradeNos);
+
+  // The named lookups (see their own headers).
+  Lookup<DataexportOrder> orderOfCode(const std::string& orderCode, bool logged = false) const;
+  Lookup<DwdFAccountOrder> orderDetailOfCode(const std::string& orderCode) const;
+  Lookup<Contract> contractOfOrder(const std::string& orderCode) const;
+  Lookup<OrderSaleRecord> saleRecordOfOrder(const std::string& orderCode, SaleRecordForm form,
+                                            bool logged = false) const;
+  Lookup<OrderSaleRecord> firstEffectiveSaleRecord(const std::string& orderCode) const;
+  Lookup<DwdFUserbaseBaseinfo> userOfUserid(const std::string& userid) const;
+  Lookup<RegistrationTimeRow> enterpriseRegisterTime(const std::string& positionId) const;
+  Lookup<ReturnMoneyRecord> firstPaidReturn(const std::string& orderCode) const;
+  Result<std::vector<ReturnMoneyRecord>> returnsOfOrder(const std::string& orderCode) const;
+  Lookup<ReturnMoneyRecord> returnOfOrder(const std::string& orderCode, bool logged = false) const;
+  Lookup<WeixinPay> weixinPayOfTradeNo(const std::string& outTradeNo) const;
+  Lookup<AliPay> aliPayOfTradeNo(const std::string& outTradeNo) const;
+
+  // The order fetched for the code (the empty record when there is none); nullopt when the code
+  // was not fetched. For fetches that depend on the order.
+  std::optional<DataexportOrder> fetchedOrder(const std::string& orderCode) const;
+
+  const DatabaseHandles& db() const { return db_; }
+  MysqlTableSet tables() const { return tables_; }
+
+ private:
+  // What one lookup fetched: the keys asked and their rows.
+  template <class Record>
+  struct Fetched {
+    std::unordered_set<std::string> keys;
+    KeyedRows<Record> rows;
+  };
+
+  template <class Record, class Batch>
+  void fetch(Fetched<Record>& into, const Keys& keys, Batch&& batch);
+  template <class Record>
+  static std::optional<std::vector<Record>> fetched(const Fetched<Record>& from,
+                                                    const std::string& key);
+
+  const DatabaseHandles& db_;
+  MysqlTableSet tables_;
+  bool batched_;
+  Fetched<DataexportOrder> orders_;
+  Fetched<DwdFAccountOrder> orderDetails_;
+  Fetched<Contract> contracts_;
+  Fetched<OrderSaleRecord> earliestSales_;
+  Fetched<OrderSaleRecord> latestSales_;
+  Fetched<OrderSaleRecord> effectiveSales_;
+  Fetched<DwdFUserbaseBaseinfo> users_;
+  Fetched<RegistrationTimeRow> registrations_;
+  Fetched<ReturnMoneyRecord> firstPaidReturns_;
+  Fetched<ReturnMoneyRecord> returns_;
+  Fetched<ReturnMoneyRecord> firstReturns_;
+  Fetched<WeixinPay> weixinPays_;
+  Fetched<AliPay> aliPays_;
+};
+
+}  // namespace ao
