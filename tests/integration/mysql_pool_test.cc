@@ -86,15 +86,15 @@ TEST_F(MysqlPoolTest, KilledIdleConnectionsAreReplaced) {
 
 TEST_F(MysqlPoolTest, StatementThatMayHaveRunIsNotRetried) {
   ASSERT_TRUE(db_.exec("CREATE TABLE hits (n INT)").ok());
-  // The statement is killed with its connection while it runs; a retry would sleep again
-  // and then insert its row.
+  // The statement is killed with its connection while it runs (not while it is prepared,
+  // which may be retried); a retry would sleep again and then insert its row.
   Result<int64_t> result = int64_t{0};
   std::thread worker([&] { result = db_.exec("INSERT INTO hits SELECT SLEEP(30)"); });
   std::vector<int64_t> running;
   for (int attempt = 0; attempt < 2000 && running.empty(); ++attempt) {
     Result<RowSet> rows = admin_.query(
         "SELECT id FROM information_schema.PROCESSLIST WHERE db = ? AND info LIKE 'INSERT INTO "
-        "hits%'",
+        "hits%' AND state = 'User sleep'",
         {scratch_.name()});
     ASSERT_TRUE(rows.ok()) << rows.error();
     for (size_t i = 0; i < rows->size(); ++i) {
