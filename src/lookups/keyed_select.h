@@ -49,6 +49,7 @@ Result<KeyedRows<Record>> keyedRows(const Result<RowSet>& rows,
                                     const std::vector<std::string>& keys) {
   if (!rows.ok()) return rows.failure();
   KeyedRows<Record> found;
+  const std::vector<int> columns = rows->template fieldColumns<Record>();
   for (std::size_t row = 0; row < rows->size(); ++row) {
     int64_t index = -1;
     Record record{};
@@ -56,7 +57,7 @@ Result<KeyedRows<Record>> keyedRows(const Result<RowSet>& rows,
     if (index < 0 || static_cast<std::size_t>(index) >= keys.size()) {
       return Error{ErrorKind::kBadData, "a row for no key asked"};
     }
-    if (Status read = rows->scan(row, record); !read.ok()) return read.failure();
+    if (Status read = rows->scan(row, record, columns); !read.ok()) return read.failure();
     found[keys[static_cast<std::size_t>(index)]].push_back(std::move(record));
   }
   return found;

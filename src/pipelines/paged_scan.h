@@ -111,8 +111,9 @@ ScanRun makeRun(const ScanSpec<Source>& spec, RunTally& tally, PerPage& perPage)
       .work =
           [&perPage](const RowSet& rows) {
             std::vector<ScannedRow<Source>> page(rows.size());
+            const std::vector<int> columns = rows.fieldColumns<Source>();
             for (size_t row = 0; row < rows.size(); ++row) {
-              page[row].read = rows.scan(row, page[row].record);
+              page[row].read = rows.scan(row, page[row].record, columns);
             }
             perPage(page);
           },

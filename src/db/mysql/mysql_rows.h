@@ -4,6 +4,7 @@
 // the record lacks are ignored; fields without a column keep their value. NULL gives the
 // zero value: empty text, 0, absent time.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -38,10 +39,19 @@ class RowSet {
   const std::vector<std::string>& columns() const { return columns_; }
   const Cell& at(size_t row, size_t column) const { return cells_[row * columns_.size() + column]; }
 
+  // Where each field of Record is among the columns, in the record's order (-1: absent):
+  // found once for all the rows to read.
+  template <class Record>
+  std::vector<int> fieldColumns() const;
+
   // Reads row `row` into `record`. A column that does not convert leaves its field as it
   // was; the other fields are still read, and the first such error is returned.
   template <class Record>
-  Status scan(size_t row, Record& record) const;
+  Status scan(size_t row, Record& record, const std::vector<int>& fieldColumns) const;
+  template <class Record>
+  Status scan(size_t row, Record& record) const {
+    return scan(row, record, fieldColumns<Record>());
+  }
 
   // Every row into a fresh record; the first row that does not convert fails the whole.
   template <class Record>
@@ -58,11 +68,24 @@ class RowSet {
 };
 
 template <class Record>
-Status RowSet::scan(size_t row, Record& record) const {
+std::vector<int> RowSet::fieldColumns() const {
+  std::vector<int> found;
+  Record record{};
+  forEachColumn(record, [&](std::string_view name, auto&) {
+    // The handle's selects name the columns in the record's order, maybe after a first one of
+    // their own.
+    const size_t hint = found.empty() ? 0 : static_cast<size_t>(std::max(found.back(), -1) + 1);
+    found.push_back(columnIndex(name, hint));
+  });
+  return found;
+}
+
+template <class Record>
+Status RowSet::scan(size_t row, Record& record, const std::vector<int>& fieldColumns) const {
   Status first;
   size_t position = 0;
   forEachColumn(record, [&](std::string_view name, auto& field) {
-    const int column = columnIndex(name, position++);
+    const int column = fieldColumns[position++];
     if (column < 0) return;
     Status status = assignCell(at(row, static_cast<size_t>(column)), field);
     if (!status.ok() && first.ok()) {
@@ -75,8 +98,9 @@ Status RowSet::scan(size_t row, Record& record) const {
 template <class Record>
 Result<std::vector<Record>> RowSet::scanAll() const {
   std::vector<Record> records(rows_);
+  const std::vector<int> columns = fieldColumns<Record>();
   for (size_t row = 0; row < rows_; ++row) {
-    Status status = scan(row, records[row]);
+    Status status = scan(row, records[row], columns);
     if (!status.ok()) {
       return Error{status.kind(), "row " + std::to_string(row + 1) + ": " + status.error()};
     }
