@@ -1,7 +1,8 @@
 #pragma once
 // A draining task of the writer: takes the records of one queue in order until the queue is
-// closed and empty, and writes them through its sink in batches of 100, the last one partial.
-// Used by both targets; the sink decides how a batch is inserted and which rows it refuses.
+// closed and empty, and writes them through its sink in batches of the target's size, the last
+// one partial. Used by both targets; the sink decides how a batch is inserted and which rows it
+// refuses.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,8 +19,6 @@
 #include "targets/batch_store.h"
 
 namespace ao {
-
-inline constexpr std::size_t kBatchSize = 100;
 
 template <class Record, class Sink>
 requires BatchSink<Sink, Record>
@@ -49,7 +48,7 @@ void drainQueue(BoundedQueue<Record>& queue, Sink& sink, RunTally& tally,
           ++tally.refused[kind];
         } else {
           batch.push_back(std::move(row).value());
-          if (batch.size() == kBatchSize) flush();
+          if (batch.size() == settings.batchRows) flush();
         }
       }
       flush();

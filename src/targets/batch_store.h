@@ -31,6 +31,7 @@
 namespace ao {
 
 inline constexpr int kBatchRetries = 3;
+inline constexpr std::size_t kBatchRows = 100;
 inline constexpr std::chrono::milliseconds kRetryPause{500};  // doubled at each retry
 
 // What a draining task needs besides its queue and sink.
@@ -40,6 +41,7 @@ struct DrainSettings {
   // Where the rows are counted in the run's tally: the kind's DetailKind<>::index.
   std::size_t kind;
   std::chrono::milliseconds retryPause = kRetryPause;
+  std::size_t batchRows = kBatchRows;  // rows per insert
 };
 
 template <class Sink>

@@ -1,11 +1,12 @@
 #pragma once
 // The shape of the run's writer, the same for every target. One draining task per detail kind
 // takes the records of its queue in order and writes them through the target's sink in batches
-// of 100 (batch_drain.h); when all four have ended, the writer reports the run's end (final line,
+// (batch_drain.h); when all four have ended, the writer reports the run's end (final line,
 // end message, summary) and the run is over.
 //
 // A target provides:
 //   - texts: TargetTexts, its failure message per kind and the texts of the run's end;
+//   - batchRows: the rows of one insert;
 //   - template <class Detail> std::optional<Sink> sinkFor(RunTally&) const: the sink of one kind
 //     (batch_sink.h), or none when the kind's table is not written in this run (it was not
 //     emptied: its definition could not be read or does not fit), with notWrittenReason<Detail>().
@@ -56,7 +57,10 @@ void drainKind(RunContext& run, const Target& target) {
   try {
     auto sink = target.template sinkFor<Detail>(run.tally);
     if (sink) {
-      drainQueue(queue, *sink, run.tally, DrainSettings{failureMessage, kind});
+      drainQueue(
+          queue, *sink, run.tally,
+          DrainSettings{
+              .failureMessage = failureMessage, .kind = kind, .batchRows = Target::batchRows});
       return;
     }
     int64_t rows = 0;

@@ -26,6 +26,11 @@ class ClickhouseTarget {
   explicit ClickhouseTarget(const ClickhouseClient& db) : db_(db) {}
 
   static const TargetTexts texts;
+  // Rows per insert. Every insert makes a part that the server merges later: at the rate of a
+  // full rebuild, inserts of 100 rows keep it busy merging (several seconds of its time per
+  // 100,000 rows), while 5,000 rows make a part worth keeping. A refused insert is still split
+  // down to the rows the server refuses.
+  static constexpr std::size_t batchRows = 5000;
 
   // For each table, in the order of the kinds: its definition, then TRUNCATE TABLE
   // <Clickhouse.DB>.<table>, logged "清空成功" or "清空失败" with the statement under "数据表"

@@ -30,6 +30,7 @@ class MysqlTarget {
   MysqlTarget& operator=(const MysqlTarget&) = delete;
 
   const TargetTexts texts;
+  static constexpr std::size_t batchRows = kBatchRows;
 
   // For each table, in the order of the kinds: its columns, then TRUNCATE TABLE <table>; only a
   // failure is logged, "清空失败" with the table's name under "数据表" (a table that does not fit
