@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <exception>
+#include <future>
 #include <memory>
+#include <semaphore>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -127,9 +130,8 @@ class PageReader {
   bool done_ = false;
 };
 
-void processPage(const ScanRun& run, const Page& page) {
+void logPage(const ScanRun& run, const Page& page) {
   log::Info(run.texts.pageMessage, log::Int(run.texts.pageKey, page.number));
-  run.work(page.rows);
 }
 
 void logEnd(const ScanRun& run, int64_t count, Clock::time_point start) {
@@ -169,12 +171,18 @@ void guarded(const ScanRun& run, Body body) noexcept {
 }
 
 // One page task of the concurrent mode: processes the pages handed to it until the hand-off
-// closes. A failure ends only the page it happened in.
-void pageTask(const ScanRun& run, BoundedQueue<Page>& handoff, std::atomic<bool>& failed) {
+// closes, and frees a page's slot when done with it. A failure ends only the page it happened in.
+void pageTask(const ScanRun& run, BoundedQueue<Page>& handoff, std::counting_semaphore<>& slots,
+              std::atomic<bool>& failed) {
   while (std::optional<Page> page = handoff.take()) {
+    struct FreeSlot {
+      std::counting_semaphore<>& slots;
+      ~FreeSlot() { slots.release(); }
+    } freeSlot{slots};
     std::string reason;
     try {
-      processPage(run, *page);
+      logPage(run, *page);
+      run.work(std::move(page->rows))();
       continue;
     } catch (const std::exception& e) {
       reason = e.what();
@@ -187,10 +195,12 @@ void pageTask(const ScanRun& run, BoundedQueue<Page>& handoff, std::atomic<bool>
   }
 }
 
-// Reads the pages in turn and hands each to the page tasks; returns once every page task has
-// ended, also when a page query fails or anything here throws.
+// Reads the pages in turn and hands each to the page tasks, at most `tasks` pages read and not
+// yet done with; returns once every page task has ended, also when a page query fails or
+// anything here throws.
 Status readIntoPageTasks(const ScanRun& run, int tasks, std::atomic<bool>& failed) {
-  // Room for one page: the reader keeps at most one page ahead of the tasks.
+  const int count = std::max(tasks, 1);
+  std::counting_semaphore<> slots(count);
   BoundedQueue<Page> handoff(1);
   std::vector<std::jthread> workers;
   // Declared after the workers, so it closes the hand-off before they are joined: the tasks
@@ -200,18 +210,56 @@ Status readIntoPageTasks(const ScanRun& run, int tasks, std::atomic<bool>& faile
     ~CloseOnExit() { queue.close(); }
   } closeOnExit{handoff};
 
-  const int count = std::max(tasks, 1);
   workers.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
-    workers.emplace_back([&run, &handoff, &failed] { pageTask(run, handoff, failed); });
+    workers.emplace_back(
+        [&run, &handoff, &slots, &failed] { pageTask(run, handoff, slots, failed); });
   }
   PageReader reader(run);
   for (;;) {
+    slots.acquire();
     Result<std::optional<Page>> page = reader.next();
     if (!page.ok()) return Error{page.error()};
     if (!page->has_value()) return Status();
     handoff.push(std::move(**page));
   }
+}
+
+// The sequential mode's pages: read one after another; each prepared in a task of its own as soon
+// as it is read, up to kScanPagesAhead at a time; logged and handed on here, in page order. A
+// page query that fails for good ends the reading, after the pages read before it have been
+// handed on.
+Status readAhead(const ScanRun& run) {
+  struct Ahead {
+    int64_t number;
+    std::future<PageStep> prepared;
+  };
+  // Destroyed first on the way out: waits for the preparations still running.
+  std::deque<Ahead> ahead;
+  const auto handOnFirst = [&run, &ahead] {
+    Ahead first = std::move(ahead.front());
+    ahead.pop_front();
+    log::Info(run.texts.pageMessage, log::Int(run.texts.pageKey, first.number));
+    first.prepared.get()();
+  };
+  PageReader reader(run);
+  Status read;
+  for (;;) {
+    Result<std::optional<Page>> page = reader.next();
+    if (!page.ok()) {
+      read = Error{page.error()};
+      break;
+    }
+    if (!page->has_value()) break;
+    Page& read = **page;
+    ahead.push_back(
+        {read.number, std::async(std::launch::async, [&run, rows = std::move(read.rows)]() mutable {
+           return run.work(std::move(rows));
+         })});
+    if (ahead.size() == static_cast<size_t>(kScanPagesAhead)) handOnFirst();
+  }
+  while (!ahead.empty()) handOnFirst();
+  return read;
 }
 
 }  // namespace
@@ -224,13 +272,7 @@ void runSequential(const ScanRun& run) noexcept {
   guarded(run, [&run](std::atomic<bool>& failed) -> Status {
     const Clock::time_point start = Clock::now();
     const int64_t count = countRows(run, failed);
-    PageReader reader(run);
-    for (;;) {
-      Result<std::optional<Page>> page = reader.next();
-      if (!page.ok()) return Error{page.error()};
-      if (!page->has_value()) break;
-      processPage(run, **page);
-    }
+    if (Status read = readAhead(run); !read.ok()) return read;
     logEnd(run, count, start);
     return Status();
   });

@@ -31,7 +31,8 @@
 namespace ao {
 
 inline constexpr int64_t kScanPageSize = 100;
-inline constexpr int kScanPageTasks = 5;    // pages processed at a time, concurrent mode
+inline constexpr int kScanPageTasks = 5;    // pages in flight at most, concurrent mode
+inline constexpr int kScanPagesAhead = 3;   // pages in flight at most, sequential mode
 inline constexpr int kScanPageRetries = 2;  // further attempts of a failed page query
 inline constexpr std::chrono::milliseconds kScanRetryPause{200};
 
@@ -80,10 +81,16 @@ struct ScannedRow {
   Status read;
 };
 
+// A page's work comes in two steps. The first gets the page as read and prepares it (its
+// lookups); it runs as soon as the page is read, beside the preparation of other pages. The
+// second, which the first returns, hands the page's rows on; a sequential scan runs these in
+// page order, in its own task.
+using PageStep = std::function<void()>;
+
 namespace paged_scan_detail {
 
 using PageQuery = std::function<Result<RowSet>(const Select&)>;
-using PageWork = std::function<void(const RowSet&)>;
+using PageWork = std::function<PageStep(RowSet&&)>;
 
 struct ScanRun {
   const ScanSource& source;
@@ -108,15 +115,15 @@ ScanRun makeRun(const ScanSpec<Source>& spec, RunTally& tally, PerPage& perPage)
       .query = [&spec](const Select& select) -> Result<RowSet> {
         return spec.source.db->template selectRows<Source>(select);
       },
-      .work =
-          [&perPage](const RowSet& rows) {
-            std::vector<ScannedRow<Source>> page(rows.size());
-            const std::vector<int> columns = rows.fieldColumns<Source>();
-            for (size_t row = 0; row < rows.size(); ++row) {
-              page[row].read = rows.scan(row, page[row].record, columns);
-            }
-            perPage(page);
-          },
+      .work = [&perPage](RowSet&& rows) -> PageStep {
+        std::vector<ScannedRow<Source>> page(rows.size());
+        const std::vector<int> columns = rows.fieldColumns<Source>();
+        for (size_t row = 0; row < rows.size(); ++row) {
+          page[row].read = rows.scan(row, page[row].record, columns);
+        }
+        rows = RowSet();
+        return perPage(std::move(page));
+      },
   };
 }
 
@@ -130,9 +137,12 @@ bool rowGoesOn(const ScanSpec<Source>& spec, const ScannedRow<Source>& row) {
   return spec.skipKey == nullptr || !(row.record.*spec.skipKey).empty();
 }
 
-// The scans over whole pages: `perPage` gets each page's rows as read, in page order, and goes
-// through them with rowGoesOn. Sequential: the pages one after another in the caller's task;
-// concurrent: up to `tasks` pages at a time, each in a task of its own (below).
+// The scans over whole pages: `perPage` gets each page's rows as read (a
+// std::vector<ScannedRow<Source>>), prepares them and returns the step that hands them on, which
+// goes through them with rowGoesOn. Sequential: up to kScanPagesAhead pages are prepared at a
+// time, while the caller's task reads the next page and hands the pages on one after another, in
+// page order; concurrent: up to `tasks` pages at a time, each prepared and handed on in a task
+// of its own (below).
 template <class Source, class PerPage>
 void pagedScanPages(const ScanSpec<Source>& spec, RunTally& tally, PerPage&& perPage) {
   paged_scan_detail::runSequential(paged_scan_detail::makeRun(spec, tally, perPage));
@@ -149,10 +159,12 @@ void pagedScanPagesConcurrent(const ScanSpec<Source>& spec, RunTally& tally, Per
 // Returns after the guard's closing line.
 template <class Source, std::invocable<Source&> PerRow>
 void pagedScan(const ScanSpec<Source>& spec, RunTally& tally, PerRow&& perRow) {
-  pagedScanPages(spec, tally, [&](std::vector<ScannedRow<Source>>& page) {
-    for (ScannedRow<Source>& row : page) {
-      if (rowGoesOn(spec, row)) perRow(row.record);
-    }
+  pagedScanPages(spec, tally, [&](std::vector<ScannedRow<Source>> page) -> PageStep {
+    return [&spec, &perRow, page = std::move(page)]() mutable {
+      for (ScannedRow<Source>& row : page) {
+        if (rowGoesOn(spec, row)) perRow(row.record);
+      }
+    };
   });
 }
 
@@ -166,10 +178,12 @@ void pagedScanConcurrent(const ScanSpec<Source>& spec, RunTally& tally, PerRow&&
                          int tasks = kScanPageTasks) {
   pagedScanPagesConcurrent(
       spec, tally,
-      [&](std::vector<ScannedRow<Source>>& page) {
-        for (ScannedRow<Source>& row : page) {
-          if (rowGoesOn(spec, row)) perRow(row.record);
-        }
+      [&](std::vector<ScannedRow<Source>> page) -> PageStep {
+        return [&spec, &perRow, page = std::move(page)]() mutable {
+          for (ScannedRow<Source>& row : page) {
+            if (rowGoesOn(spec, row)) perRow(row.record);
+          }
+        };
       },
       tasks);
 }

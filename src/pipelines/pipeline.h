@@ -27,8 +27,8 @@
 namespace ao {
 
 enum class ScanMode {
-  kSequential,  // pages one after another, rows in page order
-  kConcurrent,  // kScanPageTasks pages at a time (the order details)
+  kSequential,  // a few pages prepared at a time, the rows handed on in page order
+  kConcurrent,  // kScanPageTasks pages at a time, each handed on when ready (the order details)
 };
 
 // The rows of a page that reach the per-row work.
@@ -50,7 +50,8 @@ struct Pipeline {
 template <class Source, class Detail>
 void runPipeline(RunContext& run, const Pipeline<Source, Detail>& pipeline) {
   BoundedQueue<Detail>& queue = run.queueOf<Detail>();
-  const auto perPage = [&run, &pipeline, &queue](std::vector<ScannedRow<Source>>& page) {
+  // Prepared: the page's lookups; handed on: each row's detail pushed, in the page's order.
+  const auto perPage = [&run, &pipeline, &queue](std::vector<ScannedRow<Source>> page) -> PageStep {
     PageLookups lookups(run.db, run.mysqlTables, run.pageLookups);
     PageRows<Source> rows;
     for (const ScannedRow<Source>& row : page) {
@@ -59,11 +60,13 @@ void runPipeline(RunContext& run, const Pipeline<Source, Detail>& pipeline) {
       }
     }
     if (pipeline.fetch && run.pageLookups) pipeline.fetch(rows, lookups);
-    for (const ScannedRow<Source>& row : page) {
-      if (!rowGoesOn(pipeline.scan, row)) continue;
-      std::optional<Detail> detail = pipeline.detailOf(row.record, lookups);
-      if (detail) queue.push(std::move(*detail));
-    }
+    return [&pipeline, &queue, page = std::move(page), lookups = std::move(lookups)] {
+      for (const ScannedRow<Source>& row : page) {
+        if (!rowGoesOn(pipeline.scan, row)) continue;
+        std::optional<Detail> detail = pipeline.detailOf(row.record, lookups);
+        if (detail) queue.push(std::move(*detail));
+      }
+    };
   };
   if (pipeline.mode == ScanMode::kConcurrent) {
     pagedScanPagesConcurrent(pipeline.scan, run.tally, perPage);

@@ -359,24 +359,27 @@ TEST_F(PagedScan, ConcurrentFailureInsideAPageEndsThatPageOnly) {
 }
 
 TEST_F(PagedScan, FailedCountsAndPageQueriesAreLoggedRetriedAndFailTheRun) {
+  // While page 0 is handed on, the pages up to kScanPagesAhead - 1 have been read: the next
+  // query is that of the page after them.
+  const size_t readBeforeFailure = kScanPagesAhead * kScanPageSize;
   struct Case {
     const char* name;
     int64_t countFails;  // statements failing from the start: the count first
-    int64_t pageFails;   // statements failing once page 0 is being processed
+    int64_t pageFails;   // statements failing once page 0 is being handed on
     size_t rowsRead;
     size_t failureLines;  // count or page failures, each with "error"
     bool ended;           // through the guard, before the end-of-scan line
     int64_t failedScans;
   };
   const Case cases[] = {
-      {"count fails", 1, 0, 250, 1, false, 1},
-      {"page fails once", 0, 1, 250, 1, false, 0},
-      {"page keeps failing", 0, 3, 100, 3, true, 1},
+      {"count fails", 1, 0, 1000, 1, false, 1},
+      {"page fails once", 0, 1, 1000, 1, false, 0},
+      {"page keeps failing", 0, 3, readBeforeFailure, 3, true, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
-    addRows(250);
+    addRows(1000);
     failNextStatements(c.countFails);
     CapturedJsonLog log;
     size_t rows = 0;
@@ -394,7 +397,7 @@ TEST_F(PagedScan, FailedCountsAndPageQueriesAreLoggedRetriedAndFailTheRun) {
       EXPECT_EQ(std::count(lines.begin(), lines.end(), end + "0"), 0);
       EXPECT_EQ(lines[lines.size() - 2], "Panic recovered|reason=scan gate closed");
     } else {
-      EXPECT_EQ(lines[lines.size() - 3], end + (c.countFails > 0 ? "0" : "250"));
+      EXPECT_EQ(lines[lines.size() - 3], end + (c.countFails > 0 ? "0" : "1000"));
     }
     EXPECT_EQ(lines.back(), kRefunds);
     EXPECT_EQ(tally_->failedScans, c.failedScans);
