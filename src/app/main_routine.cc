@@ -15,7 +15,7 @@ namespace ao {
 
 namespace log = common_utils::log;
 
-void runMain(RunDriver driver) {
+void runMain(RunDriver driver, const ProgramOptions& options) {
   const Result<const date::time_zone*> shanghai = locateShanghai();
   if (!shanghai) {
     // The schedule means Beijing time; running it in any other zone would be wrong.
@@ -28,8 +28,8 @@ void runMain(RunDriver driver) {
   static RunTasks tasks;
   Scheduler scheduler(*shanghai);
   int eid = 0;
-  Result<int> added =
-      scheduler.addFunc(GF.Cron.Spec, [driver](RunTicket run) { driver(std::move(run), tasks); });
+  Result<int> added = scheduler.addFunc(
+      GF.Cron.Spec, [driver, options](RunTicket run) { driver(std::move(run), tasks, options); });
   if (added) {
     eid = *added;
   } else {
@@ -42,11 +42,11 @@ void runMain(RunDriver driver) {
   for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
 }
 
-int runOnce(RunDriver driver) {
+int runOnce(RunDriver driver, const ProgramOptions& options) {
   auto gate = std::make_shared<RunGate>();
   gate->tryBegin();
   RunTasks tasks;
-  const std::shared_ptr<const RunContext> run = driver(RunTicket(gate), tasks);
+  const std::shared_ptr<const RunContext> run = driver(RunTicket(gate), tasks, options);
   tasks.joinAll();
   const bool succeeded = !gate->going() && run->tally.succeeded();
   log::Info("main", log::String("once", succeeded ? "run succeeded" : "run failed"));

@@ -8,10 +8,10 @@ namespace ao {
 
 // Loads Asia/Shanghai (exits 1 when it cannot), registers `driver` under Cron.Spec, logs the
 // entry id and runs the scheduler for the life of the process.
-[[noreturn]] void runMain(RunDriver driver);
+[[noreturn]] void runMain(RunDriver driver, const ProgramOptions& options);
 
 // One run of `driver` now, without the schedule: waits until the run and all its tasks have
 // ended. 0 when the run lost nothing, 1 otherwise.
-int runOnce(RunDriver driver);
+int runOnce(RunDriver driver, const ProgramOptions& options);
 
 }  // namespace ao

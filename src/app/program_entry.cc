@@ -11,7 +11,7 @@
 namespace ao {
 
 int programMain(int argc, char** argv, RunDriver driver) {
-  const bool once = onceRequested(argc, argv);
+  const ProgramOptions options = parseProgramOptions(argc, argv);
   startConfig();
   InitLog();
   InitMysql();
@@ -19,8 +19,8 @@ int programMain(int argc, char** argv, RunDriver driver) {
     std::printf("cannot load the time zone Asia/Shanghai: start-up stopped\n");
     return 1;
   }
-  if (once) return runOnce(driver);
-  runMain(driver);
+  if (options.once) return runOnce(driver, options);
+  runMain(driver, options);
 }
 
 }  // namespace ao

@@ -40,8 +40,9 @@ std::string localTimeText(std::chrono::system_clock::time_point now) {
 
 // The run's steps before its tasks: the run with its cut-off time and new queues, the start
 // message, emptying the targets (`truncate`: none when empty) and the log line of the cut-off.
-std::shared_ptr<RunContext> prepareRun(RunTicket ticket, std::string_view startContent,
-                                       bool rewritesOrderDetails, const Truncation& truncate) {
+std::shared_ptr<RunContext> prepareRun(RunTicket ticket, const ProgramOptions& options,
+                                       std::string_view startContent, bool rewritesOrderDetails,
+                                       const Truncation& truncate) {
   auto run = std::make_shared<RunContext>(
       RunSettings{
           // Not std::time(): it reads a coarse clock that can lag the tick that started the run.
@@ -50,6 +51,7 @@ std::shared_ptr<RunContext> prepareRun(RunTicket ticket, std::string_view startC
           .mysqlTables = GF.Mysql.Test ? MysqlTableSet::kTest : MysqlTableSet::kPlain,
           .webhookUrl = GF.Cron.Url,
           .rewritesOrderDetails = rewritesOrderDetails,
+          .pageLookups = !options.singleLookups,
       },
       std::move(ticket));
   announce(run->webhookUrl, startContent);
@@ -93,13 +95,14 @@ void startRunTasks(RunTasks& tasks, const std::shared_ptr<RunContext>& run, cons
 
 }  // namespace
 
-std::shared_ptr<RunContext> dealDataForClickhouse(RunTicket ticket, RunTasks& tasks) {
+std::shared_ptr<RunContext> dealDataForClickhouse(RunTicket ticket, RunTasks& tasks,
+                                                  const ProgramOptions& options) {
   // The previous run has ended (its writer finished its ticket); reap its threads.
   tasks.joinAll();
   // The target of this run: what its truncation learns of the tables, its writer uses.
   auto target = std::make_shared<ClickhouseTarget>(ClickhouseDB);
   std::shared_ptr<RunContext> run =
-      prepareRun(std::move(ticket), kCkStartContent, false, [&target](RunContext& run) {
+      prepareRun(std::move(ticket), options, kCkStartContent, false, [&target](RunContext& run) {
         if (!run.db.clickhouse->hasPool()) exitWithoutPool(run.db.clickhouse->openError());
         truncateClickhouse(run, *target);
       });
@@ -107,13 +110,14 @@ std::shared_ptr<RunContext> dealDataForClickhouse(RunTicket ticket, RunTasks& ta
   return run;
 }
 
-std::shared_ptr<RunContext> dealData(RunTicket ticket, RunTasks& tasks) {
+std::shared_ptr<RunContext> dealData(RunTicket ticket, RunTasks& tasks,
+                                     const ProgramOptions& options) {
   tasks.joinAll();
   // The target of this run, in the run's table set: what its truncation learns of the tables,
   // its writer uses. The run rewrites the order-detail table that its performance changes read.
   std::shared_ptr<MysqlTarget> target;
   std::shared_ptr<RunContext> run =
-      prepareRun(std::move(ticket), kMysqlStartContent, true, [&target](RunContext& run) {
+      prepareRun(std::move(ticket), options, kMysqlStartContent, true, [&target](RunContext& run) {
         if (!run.db.analysis->hasPool()) exitWithoutPool(run.db.analysis->openError());
         target = std::make_shared<MysqlTarget>(*run.db.analysis, run.mysqlTables);
         truncateTables(run, *target);

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "app/program_options.h"
 #include "flow/run_context.h"
 #include "run/run_gate.h"
 #include "run/run_tasks.h"
@@ -13,12 +14,14 @@ namespace ao {
 
 // Starts one run in `tasks` and returns it, with its tasks going. `run` is the run's ticket:
 // the run holds it until its end has been reported.
-using RunDriver = std::shared_ptr<RunContext> (*)(RunTicket run, RunTasks& tasks);
+using RunDriver = std::shared_ptr<RunContext> (*)(RunTicket run, RunTasks& tasks,
+                                                  const ProgramOptions& options);
 
 // account_order_ck: rebuilds the ClickHouse tables.
-std::shared_ptr<RunContext> dealDataForClickhouse(RunTicket run, RunTasks& tasks);
+std::shared_ptr<RunContext> dealDataForClickhouse(RunTicket run, RunTasks& tasks,
+                                                  const ProgramOptions& options);
 
 // account_order_mysql: rebuilds the MySQL detail tables (or their "_test" namesakes).
-std::shared_ptr<RunContext> dealData(RunTicket run, RunTasks& tasks);
+std::shared_ptr<RunContext> dealData(RunTicket run, RunTasks& tasks, const ProgramOptions& options);
 
 }  // namespace ao

@@ -27,6 +27,7 @@
 #include "support/job_config.h"
 #include "support/mysql_test_db.h"
 #include "support/program_run.h"
+#include "support/stored_details.h"
 
 namespace ao::test {
 namespace {
@@ -688,57 +689,17 @@ TEST_F(CkPipelines, AMissingTableFailsItsScanAndTheLookupsThatNeedIt) {
                         "数据表清空失败 0 张，未写入 0 行"));
 }
 
-// Every row of a detail kind as text: the columns the pipelines fill, times in UTC, NULL as \N,
-// the rows sorted; `time(column)` and `text(column)` read a column in the store's own SQL.
-template <class Detail>
-Lines detailRows(const std::function<std::string(const std::string&)>& time,
-                 const std::function<std::string(const std::string&)>& text,
-                 const std::function<Lines(const std::string&)>& select, const std::string& table) {
-  std::string columns;
-  Detail sample{};
-  forEachColumn(sample, [&]<class Field>(std::string_view name, const Field&) {
-    if (name == "id" || name == "comeintime" || name == "updatetime") return;
-    if (!columns.empty()) columns += ", ";
-    columns +=
-        std::is_same_v<Field, OptInstant> ? time(std::string(name)) : text(std::string(name));
-  });
-  Lines lines = select("SELECT " + columns + " FROM " + table);
-  std::sort(lines.begin(), lines.end());
-  return lines;
-}
-
 // account_order_mysql stores the same rows as account_order_ck: both run on the fixture, into
 // the "_test" MySQL tables (which both then read) and the ClickHouse tables.
 TEST_F(CkPipelines, BothProgramsStoreTheSameRows) {
   ASSERT_EQ(runOnce("", AO_MYSQL_BIN, true), 0) << log_;
   ASSERT_EQ(runOnce("", AO_CK_BIN, true), 0) << log_;
 
-  const auto ckTime = [](const std::string& c) { return "toString(" + c + ", 'UTC')"; };
-  const auto ckText = [](const std::string& c) { return c; };
-  const auto myTime = [](const std::string& c) {
-    return "IFNULL(DATE_FORMAT(" + c + ", '%Y-%m-%d %H:%i:%s'), '\\\\N')";
-  };
-  const auto myText = [](const std::string& c) { return "IFNULL(" + c + ", '\\\\N')"; };
-  const auto ckSelect = [](const std::string& sql) { return rows(sql); };
-  const auto mySelect = [](const std::string& sql) {
-    // One text per row: the columns joined by tabs, as ClickHouse writes them.
-    const std::string joined = "SELECT CONCAT_WS('\t', " + sql.substr(7, sql.find(" FROM ") - 7) +
-                               ")" + sql.substr(sql.find(" FROM "));
-    const Result<RowSet> found = analysis_->db().query(joined);
-    EXPECT_TRUE(found.ok()) << joined << ": " << (found.ok() ? "" : found.error());
-    Lines lines;
-    for (size_t r = 0; found.ok() && r < found->size(); ++r) {
-      std::string line;
-      EXPECT_TRUE(assignCell(found->at(r, 0), line).ok());
-      lines.push_back(line);
-    }
-    return lines;
-  };
   const auto compare = [&]<class Detail>(const char* clickhouseTable) {
     const std::string mysqlTable = Detail::TableName(MysqlTableSet::kTest);
-    const Lines clickhouse = detailRows<Detail>(ckTime, ckText, ckSelect, clickhouseTable);
+    const StoredRows clickhouse = clickhouseDetails<Detail>(*target_, clickhouseTable);
     EXPECT_FALSE(clickhouse.empty()) << clickhouseTable;
-    EXPECT_EQ(detailRows<Detail>(myTime, myText, mySelect, mysqlTable), clickhouse) << mysqlTable;
+    EXPECT_EQ(mysqlDetails<Detail>(analysis_->db(), mysqlTable), clickhouse) << mysqlTable;
   };
   compare.operator()<DwdFAccountOrder>("dwd_f_order");
   compare.operator()<DwdFAccountOrderChange>("dwd_f_performance_change");

@@ -1,0 +1,314 @@
+// Both programs as real processes on a generated sample, once with a page's lookups made by one
+// statement per lookup and once with each row's own statements (--single-lookups): all eight
+// tables must hold the same rows. Besides the sample, rows that only the database's own
+// ordering and comparison settle: ties, NULL and empty keys, keys that differ in case or in
+// trailing blanks, two orders of one code, two contracts of one order.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <iterator>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bench/sample_data.h"
+#include "db/clickhouse/clickhouse_client.h"
+#include "db/mysql/mysql_db.h"
+#include "records/detail_records.h"
+#include "support/clickhouse_scratch.h"
+#include "support/job_config.h"
+#include "support/mysql_test_db.h"
+#include "support/program_run.h"
+#include "support/stored_details.h"
+
+namespace ao::test {
+namespace {
+
+using std::chrono::seconds;
+
+constexpr int64_t kOrders = 450;  // five pages of orders and more, with their rows
+constexpr int64_t kEdgeIds = 9'000'000;
+
+template <class Record>
+void insertAll(const MysqlDB& db, const std::vector<Record>& records) {
+  const std::span<const Record> all(records);
+  for (size_t at = 0; at < all.size(); at += 500) {
+    const Result<int64_t> done = db.insert<Record>(
+        Record::TableName(), all.subspan(at, std::min<size_t>(500, all.size() - at)));
+    ASSERT_TRUE(done.ok()) << Record::TableName() << ": " << done.error();
+  }
+}
+
+std::string lowered(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The first record that `wanted` accepts.
+template <class Record, class Wanted>
+const Record& firstOf(const std::vector<Record>& records, Wanted wanted) {
+  for (const Record& record : records) {
+    if (wanted(record)) return record;
+  }
+  ADD_FAILURE() << "the sample has no such " << Record::TableName() << " row";
+  static const Record none{};
+  return none;
+}
+
+// Rows that the sample lacks, each a changed copy of a sample row. Columns to be NULL are set
+// so afterwards, by id (`nulls`).
+struct EdgeRows {
+  SampleRows rows;
+  std::vector<std::string> nulls;  // statements run after the inserts
+};
+
+EdgeRows edgeRows(const SampleRows& sample) {
+  EdgeRows edge;
+  int64_t next = kEdgeIds;
+  const auto paidReturn = [](const ReturnMoneyRecord& r) {
+    return r.State == 1 && r.ReturnTime.has_value() && !r.OrderCode.empty();
+  };
+
+  // Two collections in force of one order at the same time: the tie goes to the lower id.
+  ReturnMoneyRecord tie = firstOf(sample.returns, paidReturn);
+  tie.ID = ++next;
+  tie.ReturnMoney += 100;
+  edge.rows.returns.push_back(tie);
+  // A collection in force without a time, of another order: NULL comes first.
+  const std::string tiedCode = tie.OrderCode;
+  ReturnMoneyRecord timeless = firstOf(sample.returns, [&](const ReturnMoneyRecord& r) {
+    return paidReturn(r) && r.OrderCode != tiedCode;
+  });
+  timeless.ID = ++next;
+  timeless.ReturnTime.reset();
+  timeless.ReturnMoney += 1;
+  edge.rows.returns.push_back(timeless);
+  // Order codes as the database compares them: case and trailing blanks do not count.
+  ReturnMoneyRecord unlike = firstOf(sample.returns, [&](const ReturnMoneyRecord& r) {
+    return paidReturn(r) && r.OrderCode != tiedCode && r.OrderCode != timeless.OrderCode;
+  });
+  unlike.ID = ++next;
+  unlike.OrderCode = lowered(unlike.OrderCode) + "  ";
+  edge.rows.returns.push_back(unlike);
+  // Collections of no order: an empty code and a NULL one.
+  ReturnMoneyRecord keyless = unlike;
+  keyless.ID = ++next;
+  keyless.OrderCode = "";
+  edge.rows.returns.push_back(keyless);
+  keyless.ID = ++next;
+  edge.rows.returns.push_back(keyless);
+  edge.nulls.push_back("UPDATE return_money_record SET order_code = NULL WHERE id = " +
+                       std::to_string(keyless.ID));
+
+  // A sale record naming its order in lower case, and one naming none.
+  OrderSaleRecord sale = firstOf(sample.saleRecords, [](const OrderSaleRecord& s) {
+    return s.State == 1 && !s.Ordercode.empty();
+  });
+  sale.ID = ++next;
+  sale.Ordercode = lowered(sale.Ordercode);
+  edge.rows.saleRecords.push_back(sale);
+  sale.ID = ++next;
+  sale.Ordercode = "";
+  edge.rows.saleRecords.push_back(sale);
+  edge.nulls.push_back("UPDATE order_sale_record SET ordercode = NULL WHERE id = " +
+                       std::to_string(sale.ID));
+
+  // A second contract of an order that has one.
+  Contract contract =
+      firstOf(sample.contracts, [](const Contract& c) { return !c.OrderCode.empty(); });
+  contract.ID = ++next;
+  contract.ContractCode += "-2";
+  contract.ContractMoney += 1;
+  edge.rows.contracts.push_back(contract);
+
+  // A second order of that code: lookups by code take the lower id.
+  DataexportOrder twin = firstOf(
+      sample.orders, [&](const DataexportOrder& o) { return o.OrderCode == contract.OrderCode; });
+  twin.ID = ++next;
+  twin.UserPhone = "13000000000";
+  twin.CompanyName = "Twin";
+  edge.rows.orders.push_back(twin);
+  // Orders without a user, or without a trade number beside a payment of an empty one.
+  DataexportOrder loose = twin;
+  loose.ID = ++next;
+  loose.OrderCode = "EDGE-NO-USER";
+  edge.rows.orders.push_back(loose);
+  edge.nulls.push_back("UPDATE dataexport_order SET user_id = NULL WHERE id = " +
+                       std::to_string(loose.ID));
+  loose.ID = ++next;
+  loose.OrderCode = "EDGE-NO-TRADE";
+  loose.PayWay = "wx_pc";
+  edge.rows.orders.push_back(loose);
+  edge.nulls.push_back("UPDATE dataexport_order SET out_trade_no = NULL WHERE id = " +
+                       std::to_string(loose.ID));
+  WeixinPay pay = firstOf(sample.weixinPays, [](const WeixinPay&) { return true; });
+  pay.ID = ++next;
+  pay.OutTradeNo = "";
+  edge.rows.weixinPays.push_back(pay);
+  return edge;
+}
+
+class LookupForms : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    analysis_ = new ScratchMysqlDatabase("ao_it_lf_a");
+    velmor_ = new ScratchMysqlDatabase("ao_it_lf_v");
+    subject_ = new ScratchMysqlDatabase("ao_it_lf_s");
+    clickhouse_ = new ScratchClickhouseDatabase("lf");
+    loadMysqlDdl(analysis_->db(), AO_SOURCE_DIR, "analysis_sources.sql");
+    loadMysqlDdl(analysis_->db(), AO_SOURCE_DIR, "analysis_targets.sql");
+    loadMysqlDdl(velmor_->db(), AO_SOURCE_DIR, "velmor_sources.sql");
+    loadMysqlDdl(subject_->db(), AO_SOURCE_DIR, "subject_sources.sql");
+    target_ =
+        new ClickhouseClient(ClickhouseClient::open(clickhouseTestSettings(clickhouse_->name())));
+    loadClickhouseTargets(*target_, AO_SOURCE_DIR);
+
+    SampleRows sample;
+    SampleGenerator(7).generate(kOrders, sample);
+    const EdgeRows edge = edgeRows(sample);
+    for (const SampleRows* rows : {&std::as_const(sample), &edge.rows}) {
+      const MysqlDB& analysis = analysis_->db();
+      insertAll(analysis, rows->orders);
+      insertAll(velmor_->db(), rows->saleRecords);
+      insertAll(analysis, rows->returns);
+      insertAll(analysis, rows->refunds);
+      insertAll(analysis, rows->contracts);
+      insertAll(analysis, rows->weixinPays);
+      insertAll(analysis, rows->aliPays);
+      insertAll(subject_->db(), rows->users);
+      insertAll(subject_->db(), rows->idMappings);
+    }
+    for (const std::string& sql : edge.nulls) {
+      const MysqlDB& db =
+          sql.find("order_sale_record") != std::string::npos ? velmor_->db() : analysis_->db();
+      ASSERT_TRUE(db.exec(sql).ok()) << sql;
+    }
+    // The registration times of enterprise users are read from Velmor_subjectdb itself: the
+    // sample's enterprises go there for the test, under position ids no other test uses.
+    fixedSubject_ = new MysqlDB();
+    ASSERT_TRUE(fixedSubject_->open(testMysqlSettings("Velmor_subjectdb")).ok());
+    loadMysqlDdl(*fixedSubject_, AO_SOURCE_DIR, "subject_sources.sql");
+    removeEnterprises();
+    const std::string scratch = quoteIdentifier(subject_->name());
+    ASSERT_TRUE(fixedSubject_
+                    ->exec("INSERT INTO dwd_f_userbase_id_mapping (userid, position_id) "
+                           "SELECT userid, position_id FROM " +
+                           scratch + ".dwd_f_userbase_id_mapping")
+                    .ok());
+    ASSERT_TRUE(fixedSubject_
+                    ->exec("INSERT INTO dwd_f_userbase_baseinfo (userid, l_registedate) "
+                           "SELECT b.userid, b.l_registedate FROM " +
+                           scratch + ".dwd_f_userbase_baseinfo b JOIN " + scratch +
+                           ".dwd_f_userbase_id_mapping m ON m.userid = b.userid")
+                    .ok());
+  }
+
+  static void TearDownTestSuite() {
+    if (fixedSubject_ != nullptr) removeEnterprises();
+    delete fixedSubject_;
+    delete target_;
+    delete clickhouse_;
+    delete subject_;
+    delete velmor_;
+    delete analysis_;
+  }
+
+  // The sample's enterprise rows in Velmor_subjectdb, of this or an earlier run.
+  static void removeEnterprises() {
+    const std::string scratch = quoteIdentifier(subject_->name());
+    (void)fixedSubject_->exec("DELETE b FROM dwd_f_userbase_baseinfo b JOIN " + scratch +
+                              ".dwd_f_userbase_id_mapping m ON m.userid = b.userid");
+    (void)fixedSubject_->exec(
+        "DELETE FROM dwd_f_userbase_id_mapping WHERE position_id IN "
+        "(SELECT position_id FROM " +
+        scratch + ".dwd_f_userbase_id_mapping)");
+  }
+
+  // Runs `program --once` (and `extra`) in a fresh folder; its exit status.
+  static int runOnce(const std::string& program, const std::vector<std::string>& extra) {
+    TempDir dir;
+    dir.write("config.toml", jobConfigText(JobConfig{
+                                 .analysisDb = analysis_->name(),
+                                 .velmorDb = velmor_->name(),
+                                 .subjectDb = subject_->name(),
+                                 .clickhouseDb = clickhouse_->name(),
+                             }));
+    std::vector<std::string> args{"--once"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    ProgramRun run(program, dir.path(), args);
+    const int status = run.waitExit(seconds(600));
+    if (status != 0) ADD_FAILURE() << readFile(dir.path() / "logs/job.log");
+    return status;
+  }
+
+  // The eight tables, MySQL's first.
+  static std::vector<StoredRows> storedTables() {
+    const MysqlDB& analysis = analysis_->db();
+    return {
+        mysqlDetails<DwdFAccountOrder>(analysis,
+                                       DwdFAccountOrder::TableName(MysqlTableSet::kPlain)),
+        mysqlDetails<DwdFAccountOrderChange>(
+            analysis, DwdFAccountOrderChange::TableName(MysqlTableSet::kPlain)),
+        mysqlDetails<DwdFAccountReturn>(analysis,
+                                        DwdFAccountReturn::TableName(MysqlTableSet::kPlain)),
+        mysqlDetails<DwdFAccountReturnChange>(
+            analysis, DwdFAccountReturnChange::TableName(MysqlTableSet::kPlain)),
+        clickhouseDetails<DwdFAccountOrder>(*target_, "dwd_f_order"),
+        clickhouseDetails<DwdFAccountOrderChange>(*target_, "dwd_f_performance_change"),
+        clickhouseDetails<DwdFAccountReturn>(*target_, "dwd_f_return"),
+        clickhouseDetails<DwdFAccountReturnChange>(*target_, "dwd_f_return_change"),
+    };
+  }
+
+  static ScratchMysqlDatabase* analysis_;
+  static ScratchMysqlDatabase* velmor_;
+  static ScratchMysqlDatabase* subject_;
+  static ScratchClickhouseDatabase* clickhouse_;
+  static ClickhouseClient* target_;
+  static MysqlDB* fixedSubject_;
+};
+
+ScratchMysqlDatabase* LookupForms::analysis_ = nullptr;
+ScratchMysqlDatabase* LookupForms::velmor_ = nullptr;
+ScratchMysqlDatabase* LookupForms::subject_ = nullptr;
+ScratchClickhouseDatabase* LookupForms::clickhouse_ = nullptr;
+ClickhouseClient* LookupForms::target_ = nullptr;
+MysqlDB* LookupForms::fixedSubject_ = nullptr;
+
+TEST_F(LookupForms, PageAndSingleLookupsStoreTheSameRows) {
+  // The MySQL program first each time: the ClickHouse program reads its order details.
+  ASSERT_EQ(runOnce(AO_MYSQL_BIN, {}), 0);
+  ASSERT_EQ(runOnce(AO_CK_BIN, {}), 0);
+  const std::vector<StoredRows> paged = storedTables();
+  ASSERT_EQ(runOnce(AO_MYSQL_BIN, {"--single-lookups"}), 0);
+  ASSERT_EQ(runOnce(AO_CK_BIN, {"--single-lookups"}), 0);
+  const std::vector<StoredRows> single = storedTables();
+
+  const char* const names[] = {"dwd_f_account_order",  "dwd_f_account_order_change",
+                               "dwd_f_account_return", "dwd_f_account_return_change",
+                               "dwd_f_order",          "dwd_f_performance_change",
+                               "dwd_f_return",         "dwd_f_return_change"};
+  for (size_t table = 0; table < paged.size(); ++table) {
+    SCOPED_TRACE(names[table]);
+    EXPECT_GT(paged[table].size(), 10u);
+    StoredRows onlyPaged, onlySingle;
+    std::set_difference(paged[table].begin(), paged[table].end(), single[table].begin(),
+                        single[table].end(), std::back_inserter(onlyPaged));
+    std::set_difference(single[table].begin(), single[table].end(), paged[table].begin(),
+                        paged[table].end(), std::back_inserter(onlySingle));
+    EXPECT_EQ(onlyPaged, StoredRows{}) << "rows stored only with page lookups";
+    EXPECT_EQ(onlySingle, StoredRows{}) << "rows stored only with single lookups";
+    EXPECT_EQ(paged[table].size(), single[table].size());
+  }
+}
+
+}  // namespace
+}  // namespace ao::test
