@@ -45,8 +45,7 @@ std::string statement(const KeyedSelect& select, std::string_view columns, std::
 // The rows of a keyed statement over `keys`: the key's place in its first column, the record's
 // columns after it.
 template <class Record>
-Result<KeyedRows<Record>> keyedRows(const Result<RowSet>& rows,
-                                    const std::vector<std::string>& keys) {
+Result<KeyedRows<Record>> keyedRows(Result<RowSet> rows, const std::vector<std::string>& keys) {
   if (!rows.ok()) return rows.failure();
   KeyedRows<Record> found;
   const std::vector<int> columns = rows->template fieldColumns<Record>();
@@ -57,7 +56,7 @@ Result<KeyedRows<Record>> keyedRows(const Result<RowSet>& rows,
     if (index < 0 || static_cast<std::size_t>(index) >= keys.size()) {
       return Error{ErrorKind::kBadData, "a row for no key asked"};
     }
-    if (Status read = rows->scan(row, record, columns); !read.ok()) return read.failure();
+    if (Status read = rows->take(row, record, columns); !read.ok()) return read.failure();
     found[keys[static_cast<std::size_t>(index)]].push_back(std::move(record));
   }
   return found;

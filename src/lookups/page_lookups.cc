@@ -39,11 +39,12 @@ void PageLookups::fetch(Fetched<Record>& into, const Keys& keys, Batch&& batch) 
 }
 
 template <class Record>
-std::optional<std::vector<Record>> PageLookups::fetched(const Fetched<Record>& from,
-                                                        const std::string& key) {
-  if (!from.keys.contains(key)) return std::nullopt;
+const std::vector<Record>* PageLookups::fetched(const Fetched<Record>& from,
+                                                const std::string& key) {
+  static const std::vector<Record> none;
+  if (!from.keys.contains(key)) return nullptr;
   const auto found = from.rows.find(key);
-  return found == from.rows.end() ? std::vector<Record>{} : found->second;
+  return found == from.rows.end() ? &none : &found->second;
 }
 
 void PageLookups::fetchOrders(const Keys& orderCodes, bool logged) {
@@ -107,74 +108,74 @@ void PageLookups::fetchAliPays(const Keys& outTradeNos) {
 }
 
 std::optional<DataexportOrder> PageLookups::fetchedOrder(const std::string& orderCode) const {
-  auto rows = fetched(orders_, orderCode);
+  const auto* rows = fetched(orders_, orderCode);
   if (!rows) return std::nullopt;
   return rows->empty() ? DataexportOrder{} : rows->front();
 }
 
 Lookup<DataexportOrder> PageLookups::orderOfCode(const std::string& orderCode, bool logged) const {
-  if (auto rows = fetched(orders_, orderCode)) return firstOf(*rows);
+  if (const auto* rows = fetched(orders_, orderCode)) return firstOf(*rows);
   return ao::orderOfCode(*db_.analysis, orderCode, logged);
 }
 
 Lookup<DwdFAccountOrder> PageLookups::orderDetailOfCode(const std::string& orderCode) const {
-  if (auto rows = fetched(orderDetails_, orderCode)) return firstOf(*rows);
+  if (const auto* rows = fetched(orderDetails_, orderCode)) return firstOf(*rows);
   return ao::orderDetailOfCode(*db_.analysis, tables_, orderCode);
 }
 
 Lookup<Contract> PageLookups::contractOfOrder(const std::string& orderCode) const {
-  if (auto rows = fetched(contracts_, orderCode)) return firstOf(*rows);
+  if (const auto* rows = fetched(contracts_, orderCode)) return firstOf(*rows);
   return ao::contractOfOrder(*db_.analysis, orderCode);
 }
 
 Lookup<OrderSaleRecord> PageLookups::saleRecordOfOrder(const std::string& orderCode,
                                                        SaleRecordForm form, bool logged) const {
-  if (auto rows = fetched(latestForm(form) ? latestSales_ : earliestSales_, orderCode)) {
+  if (const auto* rows = fetched(latestForm(form) ? latestSales_ : earliestSales_, orderCode)) {
     return firstOf(*rows);
   }
   return ao::saleRecordOfOrder(*db_.velmor, orderCode, form, logged);
 }
 
 Lookup<OrderSaleRecord> PageLookups::firstEffectiveSaleRecord(const std::string& orderCode) const {
-  if (auto rows = fetched(effectiveSales_, orderCode)) return firstOf(*rows);
+  if (const auto* rows = fetched(effectiveSales_, orderCode)) return firstOf(*rows);
   return ao::firstEffectiveSaleRecord(*db_.velmor, orderCode);
 }
 
 Lookup<DwdFUserbaseBaseinfo> PageLookups::userOfUserid(const std::string& userid) const {
-  if (auto rows = fetched(users_, userid)) return firstOf(*rows);
+  if (const auto* rows = fetched(users_, userid)) return firstOf(*rows);
   return ao::userOfUserid(*db_.velmorSubject, userid);
 }
 
 Lookup<RegistrationTimeRow> PageLookups::enterpriseRegisterTime(
     const std::string& positionId) const {
-  if (auto rows = fetched(registrations_, positionId)) return firstOf(*rows);
+  if (const auto* rows = fetched(registrations_, positionId)) return firstOf(*rows);
   return ao::enterpriseRegisterTime(*db_.velmorSubject, positionId);
 }
 
 Lookup<ReturnMoneyRecord> PageLookups::firstPaidReturn(const std::string& orderCode) const {
-  if (auto rows = fetched(firstPaidReturns_, orderCode)) return firstOf(*rows);
+  if (const auto* rows = fetched(firstPaidReturns_, orderCode)) return firstOf(*rows);
   return ao::firstPaidReturn(*db_.analysis, orderCode);
 }
 
 Result<std::vector<ReturnMoneyRecord>> PageLookups::returnsOfOrder(
     const std::string& orderCode) const {
-  if (auto rows = fetched(returns_, orderCode)) return std::move(*rows);
+  if (const auto* rows = fetched(returns_, orderCode)) return *rows;
   return ao::returnsOfOrder(*db_.analysis, orderCode);
 }
 
 Lookup<ReturnMoneyRecord> PageLookups::returnOfOrder(const std::string& orderCode,
                                                      bool logged) const {
-  if (auto rows = fetched(firstReturns_, orderCode)) return firstOf(*rows);
+  if (const auto* rows = fetched(firstReturns_, orderCode)) return firstOf(*rows);
   return ao::returnOfOrder(*db_.analysis, orderCode, logged);
 }
 
 Lookup<WeixinPay> PageLookups::weixinPayOfTradeNo(const std::string& outTradeNo) const {
-  if (auto rows = fetched(weixinPays_, outTradeNo)) return firstOf(*rows);
+  if (const auto* rows = fetched(weixinPays_, outTradeNo)) return firstOf(*rows);
   return ao::weixinPayOfTradeNo(*db_.analysis, outTradeNo);
 }
 
 Lookup<AliPay> PageLookups::aliPayOfTradeNo(const std::string& outTradeNo) const {
-  if (auto rows = fetched(aliPays_, outTradeNo)) return firstOf(*rows);
+  if (const auto* rows = fetched(aliPays_, outTradeNo)) return firstOf(*rows);
   return ao::aliPayOfTradeNo(*db_.analysis, outTradeNo);
 }
 

@@ -72,9 +72,9 @@ class PageLookups {
 
   template <class Record, class Batch>
   void fetch(Fetched<Record>& into, const Keys& keys, Batch&& batch);
+  // The rows fetched for `key` (none found: empty); null when `key` was not fetched.
   template <class Record>
-  static std::optional<std::vector<Record>> fetched(const Fetched<Record>& from,
-                                                    const std::string& key);
+  static const std::vector<Record>* fetched(const Fetched<Record>& from, const std::string& key);
 
   const DatabaseHandles& db_;
   MysqlTableSet tables_;

@@ -170,7 +170,7 @@ template <class Record>
 Result<std::vector<Record>> MysqlDB::find(const Select& select) const {
   Result<RowSet> rows = selectRows<Record>(select);
   if (!rows.ok()) return rows.failure();
-  return rows->template scanAll<Record>();
+  return rows->template takeAll<Record>();
 }
 
 template <class Record>
@@ -182,7 +182,7 @@ Result<std::optional<Record>> MysqlDB::first(Select select) const {
   if (!rows.ok()) return rows.failure();
   if (rows->empty()) return std::optional<Record>();
   Record record{};
-  Status status = rows->scan(0, record);
+  Status status = rows->take(0, record, rows->template fieldColumns<Record>());
   if (!status.ok()) return status.failure();
   return std::optional<Record>(std::move(record));
 }
@@ -192,7 +192,7 @@ Result<std::vector<Record>> MysqlDB::raw(std::string_view sql, const Params& par
                                          bool logged) const {
   Result<RowSet> rows = query(sql, params, logged);
   if (!rows.ok()) return rows.failure();
-  return rows->template scanAll<Record>();
+  return rows->template takeAll<Record>();
 }
 
 template <class Record>

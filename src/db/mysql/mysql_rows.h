@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -52,15 +53,22 @@ class RowSet {
   Status scan(size_t row, Record& record) const {
     return scan(row, record, fieldColumns<Record>());
   }
-
-  // Every row into a fresh record; the first row that does not convert fails the whole.
+  // As scan, but the row's texts are moved into the record: the row is spent.
   template <class Record>
-  Result<std::vector<Record>> scanAll() const;
+  Status take(size_t row, Record& record, const std::vector<int>& fieldColumns);
+
+  // Every row into a fresh record, the texts moved: the rows are spent. The first row that
+  // does not convert fails the whole.
+  template <class Record>
+  Result<std::vector<Record>> takeAll();
 
  private:
   // The result column named `name`; `hint` is where it is when the columns come in the
   // record's own order (as they do for the handle's selects). -1 when absent.
   int columnIndex(std::string_view name, size_t hint) const;
+  // Reads a row into a record; from a RowSet that is not const, the texts are moved.
+  template <class Self, class Record>
+  static Status read(Self& self, size_t row, Record& record, const std::vector<int>& fieldColumns);
 
   std::vector<std::string> columns_;
   std::vector<Cell> cells_;
@@ -82,12 +90,30 @@ std::vector<int> RowSet::fieldColumns() const {
 
 template <class Record>
 Status RowSet::scan(size_t row, Record& record, const std::vector<int>& fieldColumns) const {
+  return read(*this, row, record, fieldColumns);
+}
+
+template <class Record>
+Status RowSet::take(size_t row, Record& record, const std::vector<int>& fieldColumns) {
+  return read(*this, row, record, fieldColumns);
+}
+
+template <class Self, class Record>
+Status RowSet::read(Self& self, size_t row, Record& record, const std::vector<int>& fieldColumns) {
   Status first;
   size_t position = 0;
   forEachColumn(record, [&](std::string_view name, auto& field) {
     const int column = fieldColumns[position++];
     if (column < 0) return;
-    Status status = assignCell(at(row, static_cast<size_t>(column)), field);
+    auto& cell = self.cells_[row * self.columns_.size() + static_cast<size_t>(column)];
+    if constexpr (!std::is_const_v<Self> &&
+                  std::is_same_v<std::remove_reference_t<decltype(field)>, std::string>) {
+      if (std::string* text = std::get_if<std::string>(&cell)) {
+        field = std::move(*text);
+        return;
+      }
+    }
+    Status status = assignCell(cell, field);
     if (!status.ok() && first.ok()) {
       first = Error{status.kind(), "column " + std::string(name) + ": " + status.error()};
     }
@@ -96,11 +122,11 @@ Status RowSet::scan(size_t row, Record& record, const std::vector<int>& fieldCol
 }
 
 template <class Record>
-Result<std::vector<Record>> RowSet::scanAll() const {
+Result<std::vector<Record>> RowSet::takeAll() {
   std::vector<Record> records(rows_);
   const std::vector<int> columns = fieldColumns<Record>();
   for (size_t row = 0; row < rows_; ++row) {
-    Status status = scan(row, records[row], columns);
+    Status status = take(row, records[row], columns);
     if (!status.ok()) {
       return Error{status.kind(), "row " + std::to_string(row + 1) + ": " + status.error()};
     }
