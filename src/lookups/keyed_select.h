@@ -11,6 +11,8 @@
 // Each row names its key by its place in the list: the server may hand a key back changed (a
 // derived table can drop its blanks at the end), and those blanks may matter to the caller.
 
+#include <algorithm>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -25,12 +27,20 @@ namespace ao {
 template <class Record>
 using KeyedRows = std::unordered_map<std::string, std::vector<Record>>;
 
+enum class IdOrder { kAsReturned, kAscending, kDescending };
+
 struct KeyedSelect {
   std::string_view table{};
   std::string_view keyColumn{};
   std::string_view condition{};  // on the table's rows, as "t.<column>"; empty: none
   std::string_view orderBy{};    // as "t.<column> asc"; empty: as the server returns them
-  bool logged = false;           // shown in the statement log also when it succeeds
+  // Each key's rows in the order of their id (unique). The rows are put in order here: for the
+  // server to order them it would first copy whole rows into a temporary table and sort it.
+  IdOrder byId = IdOrder::kAsReturned;
+  // The record's columns to read, for a caller that uses only these: the others stay empty,
+  // and the server neither reads nor sends them. Empty: every column of the record.
+  std::span<const std::string_view> columns{};
+  bool logged = false;  // shown in the statement log also when it succeeds
 };
 
 // "(SELECT 0 AS lookup_index, ? AS lookup_key UNION ALL SELECT 1, ? ...) AS k": the keys as a
@@ -67,12 +77,24 @@ Result<KeyedRows<Record>> selectByKeys(const MysqlDB& db, const KeyedSelect& sel
                                        const std::vector<std::string>& keys) {
   if (keys.empty()) return KeyedRows<Record>{};
   std::string columns;
-  std::apply(
-      [&](const auto&... column) { ((columns += ", t." + quoteIdentifier(column.name)), ...); },
-      RecordSchema<Record>::columns);
-  return keyedRows<Record>(db.query(keyed_select_detail::statement(select, columns, keys.size()),
-                                    Params(keys.begin(), keys.end()), select.logged),
-                           keys);
+  if (select.columns.empty()) {
+    std::apply(
+        [&](const auto&... column) { ((columns += ", t." + quoteIdentifier(column.name)), ...); },
+        RecordSchema<Record>::columns);
+  }
+  for (std::string_view column : select.columns) columns += ", t." + quoteIdentifier(column);
+  Result<KeyedRows<Record>> found =
+      keyedRows<Record>(db.query(keyed_select_detail::statement(select, columns, keys.size()),
+                                 Params(keys.begin(), keys.end()), select.logged),
+                        keys);
+  if (!found.ok() || select.byId == IdOrder::kAsReturned) return found;
+  const bool ascending = select.byId == IdOrder::kAscending;
+  for (auto& [key, rows] : *found) {
+    std::sort(rows.begin(), rows.end(), [ascending](const Record& a, const Record& b) {
+      return ascending ? a.ID < b.ID : a.ID > b.ID;
+    });
+  }
+  return found;
 }
 
 }  // namespace ao

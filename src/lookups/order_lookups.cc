@@ -5,6 +5,40 @@
 #include <vector>
 
 namespace ao {
+namespace {
+
+// The columns of an order that the rows built from a looked-up order read; the rest of a
+// dataexport_order row (about forty columns) is neither fetched nor sent.
+constexpr std::string_view kLookedUpOrderColumns[] = {"id",
+                                                      "order_code",
+                                                      "pay_money",
+                                                      "order_money",
+                                                      "pay_time",
+                                                      "order_status",
+                                                      "create_time",
+                                                      "filter",
+                                                      "out_trade_no",
+                                                      "data_spec",
+                                                      "original_price",
+                                                      "product_type",
+                                                      "pay_way",
+                                                      "user_phone",
+                                                      "user_id",
+                                                      "vip_starttime",
+                                                      "vip_endtime",
+                                                      "vip_type",
+                                                      "return_status",
+                                                      "refund_status",
+                                                      "is_backstage_order",
+                                                      "company_name",
+                                                      "sale_time",
+                                                      "commission",
+                                                      "procedures_money",
+                                                      "order_channel",
+                                                      "distribution_channel",
+                                                      "signing_subject"};
+
+}  // namespace
 
 Lookup<DataexportOrder> orderOfCode(const MysqlDB& analysis, std::string_view orderCode,
                                     bool logged) {
@@ -36,10 +70,13 @@ Result<KeyedRows<DataexportOrder>> ordersOfCodes(const MysqlDB& analysis,
                                                  const std::vector<std::string>& orderCodes,
                                                  bool logged) {
   const std::string table = DataexportOrder::TableName();
-  return selectByKeys<DataexportOrder>(
-      analysis,
-      {.table = table, .keyColumn = "order_code", .orderBy = "t.id asc", .logged = logged},
-      orderCodes);
+  return selectByKeys<DataexportOrder>(analysis,
+                                       {.table = table,
+                                        .keyColumn = "order_code",
+                                        .byId = IdOrder::kAscending,
+                                        .columns = kLookedUpOrderColumns,
+                                        .logged = logged},
+                                       orderCodes);
 }
 
 Result<KeyedRows<DwdFAccountOrder>> orderDetailsOfCodes(const MysqlDB& analysis,
@@ -47,20 +84,31 @@ Result<KeyedRows<DwdFAccountOrder>> orderDetailsOfCodes(const MysqlDB& analysis,
                                                         const std::vector<std::string>& orderCodes,
                                                         bool logged) {
   const std::string table = DwdFAccountOrder::TableName(tables);
-  return selectByKeys<DwdFAccountOrder>(
-      analysis,
-      {.table = table, .keyColumn = "order_code", .orderBy = "t.id asc", .logged = logged},
-      orderCodes);
+  // Of the stored order detail only its order status is read.
+  static constexpr std::string_view kColumns[] = {"id", "order_code", "order_status"};
+  return selectByKeys<DwdFAccountOrder>(analysis,
+                                        {.table = table,
+                                         .keyColumn = "order_code",
+                                         .byId = IdOrder::kAscending,
+                                         .columns = kColumns,
+                                         .logged = logged},
+                                        orderCodes);
 }
 
 Result<KeyedRows<Contract>> contractsOfOrders(const MysqlDB& analysis,
                                               const std::vector<std::string>& orderCodes,
                                               bool logged) {
   const std::string table = Contract::TableName();
-  return selectByKeys<Contract>(
-      analysis,
-      {.table = table, .keyColumn = "order_code", .orderBy = "t.id asc", .logged = logged},
-      orderCodes);
+  // A row shows the contract's status, code and time only.
+  static constexpr std::string_view kColumns[] = {"id", "order_code", "contract_status",
+                                                  "contract_code", "contract_time"};
+  return selectByKeys<Contract>(analysis,
+                                {.table = table,
+                                 .keyColumn = "order_code",
+                                 .byId = IdOrder::kAscending,
+                                 .columns = kColumns,
+                                 .logged = logged},
+                                orderCodes);
 }
 
 }  // namespace ao

@@ -22,7 +22,7 @@ Result<KeyedRows<Payment>> paymentsOfTradeNos(const MysqlDB& analysis,
   const std::string table = Payment::TableName();
   return selectByKeys<Payment>(
       analysis,
-      {.table = table, .keyColumn = "out_trade_no", .orderBy = "t.id asc", .logged = logged},
+      {.table = table, .keyColumn = "out_trade_no", .byId = IdOrder::kAscending, .logged = logged},
       outTradeNos);
 }
 

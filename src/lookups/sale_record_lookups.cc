@@ -5,6 +5,11 @@
 namespace ao {
 namespace {
 
+// The columns of a sale record that the rows built from a looked-up one read.
+constexpr std::string_view kLookedUpSaleColumns[] = {
+    "id",           "ordercode",     "state",           "saler_name", "saler_dept",
+    "change_value", "change_reason", "statistics_time", "create_time"};
+
 Select saleRecordSelect(const char* where, const char* orderBy, std::string_view orderCode,
                         bool logged) {
   return Select{.table = OrderSaleRecord::TableName(),
@@ -51,7 +56,8 @@ Result<KeyedRows<OrderSaleRecord>> saleRecordsOfOrders(const MysqlDB& velmor,
   return selectByKeys<OrderSaleRecord>(velmor,
                                        {.table = table,
                                         .keyColumn = "ordercode",
-                                        .orderBy = latest ? "t.id desc" : "t.id asc",
+                                        .byId = latest ? IdOrder::kDescending : IdOrder::kAscending,
+                                        .columns = kLookedUpSaleColumns,
                                         .logged = logged},
                                        orderCodes);
 }
@@ -63,7 +69,8 @@ Result<KeyedRows<OrderSaleRecord>> effectiveSaleRecordsOfOrders(
                                        {.table = table,
                                         .keyColumn = "ordercode",
                                         .condition = "t.state != 2 AND t.state != -2",
-                                        .orderBy = "t.id asc",
+                                        .byId = IdOrder::kAscending,
+                                        .columns = kLookedUpSaleColumns,
                                         .logged = logged},
                                        orderCodes);
 }

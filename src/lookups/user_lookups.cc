@@ -41,9 +41,15 @@ Result<KeyedRows<DwdFUserbaseBaseinfo>> usersOfUserids(const MysqlDB& velmorSubj
                                                        const std::vector<std::string>& userids,
                                                        bool logged) {
   const std::string table = DwdFUserbaseBaseinfo::TableName();
-  return selectByKeys<DwdFUserbaseBaseinfo>(
-      velmorSubject,
-      {.table = table, .keyColumn = "userid", .orderBy = "t.id asc", .logged = logged}, userids);
+  // Of the user only the registration time is read.
+  static constexpr std::string_view kColumns[] = {"id", "userid", "l_registedate"};
+  return selectByKeys<DwdFUserbaseBaseinfo>(velmorSubject,
+                                            {.table = table,
+                                             .keyColumn = "userid",
+                                             .byId = IdOrder::kAscending,
+                                             .columns = kColumns,
+                                             .logged = logged},
+                                            userids);
 }
 
 Result<KeyedRows<RegistrationTimeRow>> enterpriseRegisterTimes(
