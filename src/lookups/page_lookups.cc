@@ -107,10 +107,11 @@ void PageLookups::fetchAliPays(const Keys& outTradeNos) {
         [&](const Keys& keys) { return aliPaysOfTradeNos(*db_.analysis, keys); });
 }
 
-std::optional<DataexportOrder> PageLookups::fetchedOrder(const std::string& orderCode) const {
+const DataexportOrder* PageLookups::fetchedOrder(const std::string& orderCode) const {
+  static const DataexportOrder none;
   const auto* rows = fetched(orders_, orderCode);
-  if (!rows) return std::nullopt;
-  return rows->empty() ? DataexportOrder{} : rows->front();
+  if (!rows) return nullptr;
+  return rows->empty() ? &none : &rows->front();
 }
 
 Lookup<DataexportOrder> PageLookups::orderOfCode(const std::string& orderCode, bool logged) const {

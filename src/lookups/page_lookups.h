@@ -55,9 +55,9 @@ class PageLookups {
   Lookup<WeixinPay> weixinPayOfTradeNo(const std::string& outTradeNo) const;
   Lookup<AliPay> aliPayOfTradeNo(const std::string& outTradeNo) const;
 
-  // The order fetched for the code (the empty record when there is none); nullopt when the code
-  // was not fetched. For fetches that depend on the order.
-  std::optional<DataexportOrder> fetchedOrder(const std::string& orderCode) const;
+  // The order fetched for the code (the empty record when there is none), valid as long as the
+  // lookups; null when the code was not fetched. For fetches that depend on the order.
+  const DataexportOrder* fetchedOrder(const std::string& orderCode) const;
 
   const DatabaseHandles& db() const { return db_; }
   MysqlTableSet tables() const { return tables_; }

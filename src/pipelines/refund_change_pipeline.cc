@@ -27,8 +27,7 @@ void fetchPage(const PageRows<RefundRecord>& refunds, PageLookups& lookups) {
   lookups.fetchSaleRecords(codes, SaleRecordForm::kLatest, true);
   lookups.fetchOrderDetails(codes);
   lookups.fetchContracts(codes);
-  const std::vector<DataexportOrder> orders = fetchedOrders(lookups, codes);
-  const std::vector<const DataexportOrder*> found = pointersTo(orders);
+  const std::vector<const DataexportOrder*> found = fetchedOrders(lookups, codes);
   fetchUserRegtimes(lookups, found);
   fetchCollections(lookups, found);
 }

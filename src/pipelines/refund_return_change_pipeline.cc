@@ -23,8 +23,7 @@ void fetchPage(const PageRows<RefundRecord>& refunds, PageLookups& lookups) {
   lookups.fetchOrders(codes, true);
   lookups.fetchFirstReturns(codes, true);
   lookups.fetchSaleRecords(codes, SaleRecordForm::kLatestCompact, true);
-  const std::vector<DataexportOrder> orders = fetchedOrders(lookups, codes);
-  fetchPaymentNumbers(lookups, pointersTo(orders));
+  fetchPaymentNumbers(lookups, fetchedOrders(lookups, codes));
 }
 
 // In the order in which their failures are logged.

@@ -20,15 +20,15 @@ void fetchPage(const PageRows<ReturnMoneyRecord>& records, PageLookups& lookups)
   for (const ReturnMoneyRecord* record : records) codes.push_back(record->OrderCode);
   lookups.fetchOrders(codes);
   lookups.fetchSaleRecords(codes, SaleRecordForm::kEarliestCompact);
-  std::vector<DataexportOrder> orders;
+  std::vector<const DataexportOrder*> orders;
   PageLookups::Keys askedBy;  // the effective sale record is asked for by the record's code
   for (const std::string& code : codes) {
-    if (std::optional<DataexportOrder> order = lookups.fetchedOrder(code)) {
-      orders.push_back(std::move(*order));
+    if (const DataexportOrder* order = lookups.fetchedOrder(code)) {
+      orders.push_back(order);
       askedBy.push_back(code);
     }
   }
-  fetchSaleTimes(lookups, pointersTo(orders), askedBy);
+  fetchSaleTimes(lookups, orders, askedBy);
 }
 
 // In the order in which their failures are logged.

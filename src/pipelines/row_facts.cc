@@ -29,21 +29,13 @@ std::string transactionIdOf(const Lookup<Payment>& payment, const std::string& o
 
 }  // namespace
 
-std::vector<DataexportOrder> fetchedOrders(const PageLookups& lookups,
-                                           const PageLookups::Keys& orderCodes) {
-  std::vector<DataexportOrder> orders;
+std::vector<const DataexportOrder*> fetchedOrders(const PageLookups& lookups,
+                                                  const PageLookups::Keys& orderCodes) {
+  std::vector<const DataexportOrder*> orders;
   for (const std::string& code : orderCodes) {
-    if (std::optional<DataexportOrder> order = lookups.fetchedOrder(code)) {
-      orders.push_back(std::move(*order));
-    }
+    if (const DataexportOrder* order = lookups.fetchedOrder(code)) orders.push_back(order);
   }
   return orders;
-}
-
-std::vector<const DataexportOrder*> pointersTo(const std::vector<DataexportOrder>& orders) {
-  std::vector<const DataexportOrder*> pointers;
-  for (const DataexportOrder& order : orders) pointers.push_back(&order);
-  return pointers;
 }
 
 OrderFilter filterOf(std::string_view text, const log::Message& message) {

@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/instant.h"
@@ -23,30 +24,29 @@ namespace ao {
 // The record found, or the empty record: silently when there is none, after a line under
 // `message` with "error" when the lookup failed.
 template <class Record>
-Record foundOrEmpty(const Lookup<Record>& found, const common_utils::log::Message& message) {
+Record foundOrEmpty(Lookup<Record> found, const common_utils::log::Message& message) {
   if (!found.ok()) {
     common_utils::log::Info(message, common_utils::log::Error(found.error()));
     return Record{};
   }
-  return found->value_or(Record{});
+  return found->has_value() ? std::move(**found) : Record{};
 }
 
 // The records found, or none after a line under `message` with "error".
 template <class Record>
-std::vector<Record> foundOrNone(const Result<std::vector<Record>>& found,
+std::vector<Record> foundOrNone(Result<std::vector<Record>> found,
                                 const common_utils::log::Message& message) {
   if (!found.ok()) {
     common_utils::log::Info(message, common_utils::log::Error(found.error()));
     return {};
   }
-  return found.value();
+  return std::move(*found);
 }
 
 // The orders fetched for the codes (an empty record for a code without an order), for the fetches
 // that depend on them; a code whose batch failed is left out (its rows look up their own).
-std::vector<DataexportOrder> fetchedOrders(const PageLookups& lookups,
-                                           const PageLookups::Keys& orderCodes);
-std::vector<const DataexportOrder*> pointersTo(const std::vector<DataexportOrder>& orders);
+std::vector<const DataexportOrder*> fetchedOrders(const PageLookups& lookups,
+                                                  const PageLookups::Keys& orderCodes);
 
 // The order's filter map, empty when the text is not a JSON object (the empty text included;
 // JSON null is an empty map without a line). Order details and performance changes log the

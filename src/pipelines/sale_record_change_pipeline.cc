@@ -19,10 +19,9 @@ void fetchPage(const PageRows<OrderSaleRecord>& sales, PageLookups& lookups) {
   for (const OrderSaleRecord* sale : sales) codes.push_back(sale->Ordercode);
   lookups.fetchOrders(codes);
   lookups.fetchOrderDetails(codes);
-  const std::vector<DataexportOrder> orders = fetchedOrders(lookups, codes);
-  const std::vector<const DataexportOrder*> found = pointersTo(orders);
+  const std::vector<const DataexportOrder*> found = fetchedOrders(lookups, codes);
   PageLookups::Keys orderCodes;
-  for (const DataexportOrder& order : orders) orderCodes.push_back(order.OrderCode);
+  for (const DataexportOrder* order : found) orderCodes.push_back(order->OrderCode);
   lookups.fetchContracts(orderCodes);
   fetchUserRegtimes(lookups, found);
   fetchCollections(lookups, found);
