@@ -5,8 +5,9 @@
 namespace ao {
 namespace {
 
-// Customer choices draw from a stream apart from the orders' own.
+// Customer choices draw from a stream apart from the orders' own, and so do the NULL texts.
 constexpr uint64_t kCustomerStream = 1ull << 61;
+constexpr uint64_t kNullTextStream = 1ull << 60;
 
 }  // namespace
 
@@ -49,6 +50,13 @@ void SampleGenerator::generate(int64_t count, SampleRows& rows) {
     const SampleUser user = chooseCustomer(choice.next(), rows);
     makeSampleOrder(seed_, index, user, ids_, rows);
   }
+}
+
+bool sampleTextsAreNull(uint64_t seed, std::string_view table, int64_t id) {
+  uint64_t hash = 14695981039346656037ull;  // FNV-1a of the table's name
+  for (char c : table) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  SampleRandom rng(seed ^ hash, kNullTextStream + static_cast<uint64_t>(id));
+  return rng.percent(25);
 }
 
 }  // namespace ao

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "bench/sample_order.h"
 #include "bench/sample_rows.h"
@@ -40,5 +41,11 @@ class SampleGenerator {
   int64_t recent_[kRecentCustomers] = {};
   size_t recentCount_ = 0;
 };
+
+// Rows written by an older release of the business systems hold NULL where a text was never
+// set, newer ones ''. About one row in four of each table is such a row, chosen by the seed,
+// the table and the row's id alone, so that a loader storing the empty texts of those rows as
+// NULL stores the same sample however it is chunked.
+bool sampleTextsAreNull(uint64_t seed, std::string_view table, int64_t id);
 
 }  // namespace ao

@@ -121,9 +121,11 @@ class OrderMaker {
           Format("91110108%010lld", static_cast<long long>(rng_.between(0, 9'999'999'999)));
     }
     order_.SigningSubject = rng_.weighted({65, 35}) == 0 ? "h01" : "h02";
-    const size_t kind = rng_.weighted({70, 25, 5});
+    const size_t kind = rng_.weighted({55, 40, 5});
     kind_ = kind == 0 ? Kind::kOnline : kind == 1 ? Kind::kBackstage : Kind::kOther;
     order_.IsBackstageOrder = kind_ == Kind::kOnline ? 0 : kind_ == Kind::kBackstage ? 1 : 2;
+    // A partner's import does not always say who bought.
+    if (kind_ == Kind::kOther && rng_.percent(20)) order_.UserID.clear();
   }
 
   // Product type, data spec and price; a backstage order may buy several at once.
@@ -296,12 +298,13 @@ class OrderMaker {
     }
   }
 
-  // Money collected against a backstage order: up to three records, some not in force
-  // (state 2), by various banks; the order's return status follows those in force.
+  // Money collected against a backstage order: up to four records, some not in force
+  // (state 2), by various banks; the order's return status follows those in force. A few are
+  // booked at the same time as the one before, or without a time at all.
   void collections() {
     if (kind_ != Kind::kBackstage) return;
-    int64_t count =
-        paid() ? static_cast<int64_t>(rng_.weighted({12, 48, 25, 15})) : (rng_.percent(15) ? 1 : 0);
+    int64_t count = paid() ? static_cast<int64_t>(rng_.weighted({8, 30, 30, 20, 12}))
+                           : (rng_.percent(15) ? 1 : 0);
     int64_t left = order_.PayMoney;
     if (count == 1 && rng_.percent(25)) left = share(left, 50);
     if (count >= 2 && rng_.percent(25)) left = share(left, 75);
@@ -309,11 +312,11 @@ class OrderMaker {
     for (int64_t k = 0; k < count; ++k) {
       const int64_t part = k + 1 == count ? left : share(left, rng_.between(30, 70));
       left -= part;
-      at = plusSeconds(at, rng_.between(kDay, 40 * kDay));
+      if (k == 0 || !rng_.percent(5)) at = plusSeconds(at, rng_.between(kDay, 40 * kDay));
       ReturnMoneyRecord record;
       record.ID = ++ids_.returnMoney;
       record.OrderCode = order_.OrderCode;
-      record.ReturnTime = at;
+      if (!rng_.percent(2)) record.ReturnTime = at;
       record.ReturnMoney = part;
       const int64_t types[] = {1, 2, 3};
       record.ReturnType = types[rng_.weighted({12, 13, 75})];
@@ -334,10 +337,10 @@ class OrderMaker {
       record.PayAccountName = user_.companyName.empty() ? user_.name : user_.companyName;
       record.State = paid() && rng_.percent(82) ? 1 : 2;
       record.AutoUpdate = plusSeconds(*record.OperateTime, rng_.between(kMinute, kHour));
-      if (k == 0) returnAt_ = record.ReturnTime;
+      if (k == 0) returnAt_ = at;
       if (record.State == 1) {
         collected_ += part;
-        lastCollection_ = record.ReturnTime;
+        lastCollection_ = at;
       }
       touch(record.AutoUpdate);
       rows_.returns.push_back(std::move(record));
@@ -345,22 +348,22 @@ class OrderMaker {
     order_.ReturnStatus = collected_ == 0 ? 0 : collected_ >= order_.PayMoney ? 1 : 2;
   }
 
-  // A few paid orders are refunded, fully or in part; a full refund of an online order may
+  // Some paid orders are refunded, fully or in part; a full refund of an online order may
   // turn it into a refunded order (-3).
   void refunds() {
     OptInstant from;
     int64_t refundable = 0;
-    if (kind_ == Kind::kOnline && paid() && rng_.percent(6)) {
+    if (kind_ == Kind::kOnline && paid() && rng_.percent(16)) {
       from = order_.PayTime;
       refundable = order_.PayMoney;
-    } else if (kind_ == Kind::kBackstage && collected_ > 0 && rng_.percent(4)) {
+    } else if (kind_ == Kind::kBackstage && collected_ > 0 && rng_.percent(12)) {
       from = lastCollection_;
       refundable = collected_;
     }
     if (!from || refundable <= 0) return;
     const bool full = kind_ == Kind::kOnline && rng_.percent(50);
     const int64_t total = full ? refundable : share(refundable, rng_.between(10, 60));
-    const int pieces = !full && rng_.percent(20) ? 2 : 1;
+    const int pieces = full ? 1 : static_cast<int>(rng_.weighted({60, 30, 10})) + 1;
     order_.RefundStatus = full ? 1 : 2;
     if (full && rng_.percent(50)) order_.OrderStatus = -3;
     order_.ApplyRefundName = user_.name;
@@ -494,7 +497,7 @@ class OrderMaker {
     if (*state != 1) return;
 
     const Saler* current = &first;
-    if (rng_.percent(35)) {
+    if (rng_.percent(15)) {
       const Instant at = correctionTime(firstAt);
       const Saler& other = otherSaler(first);
       switch (rng_.weighted({40, 25, 25, 10})) {
@@ -526,7 +529,7 @@ class OrderMaker {
   }
 
   void contractRow() {
-    const int chance = kind_ == Kind::kBackstage ? 75 : kind_ == Kind::kOther ? 50 : 3;
+    const int chance = kind_ == Kind::kBackstage ? 90 : kind_ == Kind::kOther ? 60 : 20;
     if (!rng_.percent(chance)) return;
     Contract contract;
     contract.ID = ++ids_.contract;

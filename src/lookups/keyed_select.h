@@ -38,7 +38,7 @@ struct KeyedSelect {
   // server to order them it would first copy whole rows into a temporary table and sort it.
   IdOrder byId = IdOrder::kAsReturned;
   // The record's columns to read, for a caller that uses only these: the others stay empty,
-  // and the server neither reads nor sends them. Empty: every column of the record.
+  // and the server neither reads nor sends them. Empty: those the job reads (ReadColumns).
   std::span<const std::string_view> columns{};
   bool logged = false;  // shown in the statement log also when it succeeds
 };
@@ -77,12 +77,14 @@ Result<KeyedRows<Record>> selectByKeys(const MysqlDB& db, const KeyedSelect& sel
                                        const std::vector<std::string>& keys) {
   if (keys.empty()) return KeyedRows<Record>{};
   std::string columns;
-  if (select.columns.empty()) {
-    std::apply(
-        [&](const auto&... column) { ((columns += ", t." + quoteIdentifier(column.name)), ...); },
-        RecordSchema<Record>::columns);
+  const auto add = [&](std::string_view name) { columns += ", t." + quoteIdentifier(name); };
+  const std::span<const std::string_view> asked =
+      select.columns.empty() ? ReadColumns<Record>::names : select.columns;
+  if (asked.empty()) {
+    std::apply([&](const auto&... column) { (add(column.name), ...); },
+               RecordSchema<Record>::columns);
   }
-  for (std::string_view column : select.columns) columns += ", t." + quoteIdentifier(column);
+  for (std::string_view name : asked) add(name);
   Result<KeyedRows<Record>> found =
       keyedRows<Record>(db.query(keyed_select_detail::statement(select, columns, keys.size()),
                                  Params(keys.begin(), keys.end()), select.logged),

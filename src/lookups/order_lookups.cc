@@ -5,40 +5,6 @@
 #include <vector>
 
 namespace ao {
-namespace {
-
-// The columns of an order that the rows built from a looked-up order read; the rest of a
-// dataexport_order row (about forty columns) is neither fetched nor sent.
-constexpr std::string_view kLookedUpOrderColumns[] = {"id",
-                                                      "order_code",
-                                                      "pay_money",
-                                                      "order_money",
-                                                      "pay_time",
-                                                      "order_status",
-                                                      "create_time",
-                                                      "filter",
-                                                      "out_trade_no",
-                                                      "data_spec",
-                                                      "original_price",
-                                                      "product_type",
-                                                      "pay_way",
-                                                      "user_phone",
-                                                      "user_id",
-                                                      "vip_starttime",
-                                                      "vip_endtime",
-                                                      "vip_type",
-                                                      "return_status",
-                                                      "refund_status",
-                                                      "is_backstage_order",
-                                                      "company_name",
-                                                      "sale_time",
-                                                      "commission",
-                                                      "procedures_money",
-                                                      "order_channel",
-                                                      "distribution_channel",
-                                                      "signing_subject"};
-
-}  // namespace
 
 Lookup<DataexportOrder> orderOfCode(const MysqlDB& analysis, std::string_view orderCode,
                                     bool logged) {
@@ -70,13 +36,10 @@ Result<KeyedRows<DataexportOrder>> ordersOfCodes(const MysqlDB& analysis,
                                                  const std::vector<std::string>& orderCodes,
                                                  bool logged) {
   const std::string table = DataexportOrder::TableName();
-  return selectByKeys<DataexportOrder>(analysis,
-                                       {.table = table,
-                                        .keyColumn = "order_code",
-                                        .byId = IdOrder::kAscending,
-                                        .columns = kLookedUpOrderColumns,
-                                        .logged = logged},
-                                       orderCodes);
+  return selectByKeys<DataexportOrder>(
+      analysis,
+      {.table = table, .keyColumn = "order_code", .byId = IdOrder::kAscending, .logged = logged},
+      orderCodes);
 }
 
 Result<KeyedRows<DwdFAccountOrder>> orderDetailsOfCodes(const MysqlDB& analysis,

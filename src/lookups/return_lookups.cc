@@ -5,11 +5,6 @@
 namespace ao {
 namespace {
 
-// The columns of a return-money record that the rows built from a looked-up one read.
-constexpr std::string_view kLookedUpReturnColumns[] = {
-    "id",        "order_code", "return_time",  "return_money", "return_type", "operate_person",
-    "bank_name", "bank_flow",  "operate_type", "state"};
-
 Select returnSelect(const char* where, const char* orderBy, std::string_view orderCode,
                     bool logged) {
   return Select{.table = ReturnMoneyRecord::TableName(),
@@ -46,7 +41,6 @@ Result<KeyedRows<ReturnMoneyRecord>> firstPaidReturnsOfOrders(
                                           .keyColumn = "order_code",
                                           .condition = "t.state = 1",
                                           .orderBy = "t.return_time asc, t.id asc",
-                                          .columns = kLookedUpReturnColumns,
                                           .logged = logged},
                                          orderCodes);
 }
@@ -55,24 +49,17 @@ Result<KeyedRows<ReturnMoneyRecord>> returnsOfOrders(const MysqlDB& analysis,
                                                      const std::vector<std::string>& orderCodes,
                                                      bool logged) {
   const std::string table = ReturnMoneyRecord::TableName();
-  return selectByKeys<ReturnMoneyRecord>(analysis,
-                                         {.table = table,
-                                          .keyColumn = "order_code",
-                                          .columns = kLookedUpReturnColumns,
-                                          .logged = logged},
-                                         orderCodes);
+  return selectByKeys<ReturnMoneyRecord>(
+      analysis, {.table = table, .keyColumn = "order_code", .logged = logged}, orderCodes);
 }
 
 Result<KeyedRows<ReturnMoneyRecord>> firstReturnsOfOrders(
     const MysqlDB& analysis, const std::vector<std::string>& orderCodes, bool logged) {
   const std::string table = ReturnMoneyRecord::TableName();
-  return selectByKeys<ReturnMoneyRecord>(analysis,
-                                         {.table = table,
-                                          .keyColumn = "order_code",
-                                          .byId = IdOrder::kAscending,
-                                          .columns = kLookedUpReturnColumns,
-                                          .logged = logged},
-                                         orderCodes);
+  return selectByKeys<ReturnMoneyRecord>(
+      analysis,
+      {.table = table, .keyColumn = "order_code", .byId = IdOrder::kAscending, .logged = logged},
+      orderCodes);
 }
 
 }  // namespace ao

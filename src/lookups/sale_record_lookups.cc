@@ -5,11 +5,6 @@
 namespace ao {
 namespace {
 
-// The columns of a sale record that the rows built from a looked-up one read.
-constexpr std::string_view kLookedUpSaleColumns[] = {
-    "id",           "ordercode",     "state",           "saler_name", "saler_dept",
-    "change_value", "change_reason", "statistics_time", "create_time"};
-
 Select saleRecordSelect(const char* where, const char* orderBy, std::string_view orderCode,
                         bool logged) {
   return Select{.table = OrderSaleRecord::TableName(),
@@ -57,7 +52,6 @@ Result<KeyedRows<OrderSaleRecord>> saleRecordsOfOrders(const MysqlDB& velmor,
                                        {.table = table,
                                         .keyColumn = "ordercode",
                                         .byId = latest ? IdOrder::kDescending : IdOrder::kAscending,
-                                        .columns = kLookedUpSaleColumns,
                                         .logged = logged},
                                        orderCodes);
 }
@@ -70,7 +64,6 @@ Result<KeyedRows<OrderSaleRecord>> effectiveSaleRecordsOfOrders(
                                         .keyColumn = "ordercode",
                                         .condition = "t.state != 2 AND t.state != -2",
                                         .byId = IdOrder::kAscending,
-                                        .columns = kLookedUpSaleColumns,
                                         .logged = logged},
                                        orderCodes);
 }

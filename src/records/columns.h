@@ -8,6 +8,7 @@
 //   };
 
 #include <cstddef>
+#include <span>
 #include <string_view>
 #include <tuple>
 #include <utility>
@@ -22,6 +23,14 @@ struct Column {
 
 template <class Record>
 struct RecordSchema;  // specialised for every record
+
+// The columns of a source table that the job reads, where that is fewer than its record has:
+// selects fetch only these, and the record's other fields (there so that whole sample rows can
+// be written) stay at their zero value. Not specialised: every column.
+template <class Record>
+struct ReadColumns {
+  static constexpr std::span<const std::string_view> names{};
+};
 
 template <class Record>
 constexpr std::size_t columnCount() {

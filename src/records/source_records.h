@@ -1,7 +1,7 @@
 #pragma once
 // The operational tables the pipelines read (never write), one plain record per table. A row is
-// read with all its columns; a NULL leaves the field at its zero value. The keys the tables carry
-// are descriptive only: nothing here relies on them.
+// read with the columns the job reads of it (ReadColumns); a NULL leaves the field at its zero
+// value. The keys the tables carry are descriptive only: nothing here relies on them.
 
 #include <cstdint>
 #include <string>
@@ -165,6 +165,40 @@ struct RecordSchema<DataexportOrder> {
   };
 };
 
+// Of an order the job reads these; the other forty-odd columns are neither fetched nor sent.
+template <>
+struct ReadColumns<DataexportOrder> {
+  static constexpr std::string_view list[] = {"id",
+                                              "order_code",
+                                              "pay_money",
+                                              "order_money",
+                                              "pay_time",
+                                              "order_status",
+                                              "create_time",
+                                              "filter",
+                                              "out_trade_no",
+                                              "data_spec",
+                                              "original_price",
+                                              "product_type",
+                                              "pay_way",
+                                              "user_phone",
+                                              "user_id",
+                                              "vip_starttime",
+                                              "vip_endtime",
+                                              "vip_type",
+                                              "return_status",
+                                              "refund_status",
+                                              "is_backstage_order",
+                                              "company_name",
+                                              "sale_time",
+                                              "commission",
+                                              "procedures_money",
+                                              "order_channel",
+                                              "distribution_channel",
+                                              "signing_subject"};
+  static constexpr std::span<const std::string_view> names{list};
+};
+
 // order_sale_record, the performance records: every change of an order's sales credit is a row
 // (VelmorDB). An order may have several.
 struct OrderSaleRecord {
@@ -209,6 +243,15 @@ struct RecordSchema<OrderSaleRecord> {
       Column{"create_time", &R::CreateTime},
       Column{"autoUpdate", &R::AutoUpdate},
   };
+};
+
+// Of a sale record the job reads these.
+template <>
+struct ReadColumns<OrderSaleRecord> {
+  static constexpr std::string_view list[] = {
+      "id",           "ordercode",     "state",           "saler_name", "saler_dept",
+      "change_value", "change_reason", "statistics_time", "create_time"};
+  static constexpr std::span<const std::string_view> names{list};
 };
 
 // return_money_record, money collected against an order (AnalysisDB).
@@ -260,6 +303,15 @@ struct RecordSchema<ReturnMoneyRecord> {
       Column{"state", &R::State},
       Column{"autoUpdate", &R::AutoUpdate},
   };
+};
+
+// Of a return-money record the job reads these.
+template <>
+struct ReadColumns<ReturnMoneyRecord> {
+  static constexpr std::string_view list[] = {
+      "id",        "order_code", "return_time",  "return_money", "return_type", "operate_person",
+      "bank_name", "bank_flow",  "operate_type", "state"};
+  static constexpr std::span<const std::string_view> names{list};
 };
 
 // refund_record, the refunds (AnalysisDB).

@@ -66,7 +66,8 @@ class MysqlDB {
   // SELECT count(*) FROM table [WHERE where].
   Result<int64_t> count(const Select& select) const;
 
-  // The rows of the select, all columns of Record by name; read them with RowSet::Scan.
+  // The rows of the select, the columns the job reads of Record's table (ReadColumns) by name;
+  // read them with RowSet::scan.
   template <class Record>
   Result<RowSet> selectRows(const Select& select) const;
 
@@ -137,16 +138,20 @@ std::vector<std::string_view> columnsExcept(std::initializer_list<std::string_vi
 
 namespace mysql_detail {
 
-// "`c1`,`c2`,..." of Record's columns, built once.
+// "`c1`,`c2`,..." of the columns the job reads of Record's table, built once.
 template <class Record>
 const std::string& selectList() {
   static const std::string list = [] {
     std::string text;
-    std::apply(
-        [&](const auto&... column) {
-          ((text += (text.empty() ? "" : ","), text += quoteIdentifier(column.name)), ...);
-        },
-        RecordSchema<Record>::columns);
+    const auto add = [&](std::string_view name) {
+      text += text.empty() ? "" : ",";
+      text += quoteIdentifier(name);
+    };
+    if (ReadColumns<Record>::names.empty()) {
+      std::apply([&](const auto&... column) { (add(column.name), ...); },
+                 RecordSchema<Record>::columns);
+    }
+    for (std::string_view name : ReadColumns<Record>::names) add(name);
     return text;
   }();
   return list;
