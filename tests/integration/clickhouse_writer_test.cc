@@ -264,7 +264,7 @@ TEST_F(ClickhouseWriterTest, TimeTheColumnCannotHoldIsStoredAsNullAndTheRunSaysS
 
 // Counts the inserts of a real sink.
 struct CountingSink {
-  using Row = DwdFOrder;
+  using Row = ClickhouseSink<DwdFAccountOrder>::Row;
   Result<Row> prepare(DwdFAccountOrder record) { return sink.prepare(std::move(record)); }
   Status insert(std::span<Row> rows) {
     inserts.push_back(rows.size());

@@ -42,6 +42,12 @@ class RowBinaryWriter {
   // Nullable(DateTime); nothing is appended when the time is outside DateTime's range.
   Status appendNullableDateTime(const OptInstant& time);
 
+  // Bytes encoded before, by another writer.
+  void appendEncoded(std::string_view bytes) { data_.append(bytes); }
+  void reserve(std::size_t size) { data_.reserve(size); }
+  // Hands over what was appended; the writer is empty afterwards.
+  std::string take() { return std::move(data_); }
+
   const std::string& data() const { return data_; }
   std::size_t size() const { return data_.size(); }
   // Drops everything appended after the first `size` bytes (to undo a half-written row).

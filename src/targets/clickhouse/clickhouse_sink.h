@@ -3,11 +3,17 @@
 // with the kind's clamped times passed through validateAndFormatDate and every value fitted to
 // the column the table declares (table_plan.h); a batch becomes one RowBinary insert.
 //
+// A row is encoded as soon as it is taken from the queue and waits for its insert as those
+// bytes, a third of what the row takes as a record: batches of many rows then hold little
+// memory. The order detail's insert-time stamps are filled in when the batch is sent.
+//
 // An insert whose reply is lost is never sent again blindly: the server may have stored it.
 // Each insert carries a query id of its own, by which insertFate learns what became of it.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,10 +32,19 @@
 
 namespace ao {
 
+// A row ready for its insert: the RowBinary of its columns, split where the insert-time stamps
+// go (all of them in `head` for a kind without stamps), and its order code for the log.
+struct EncodedRow {
+  std::string OrderCode;
+  std::string head;
+  std::string tail;
+};
+
 template <class Detail>
 class ClickhouseSink {
  public:
-  using Row = typename DetailKind<Detail>::Twin;
+  using Row = EncodedRow;
+  using Table = typename DetailKind<Detail>::Twin;  // the record as the table's row
 
   // `failureMessage` is the kind's; a time stored as NULL is logged under it and counted in
   // `nulled`.
@@ -40,7 +55,7 @@ class ClickhouseSink {
   // The row, or why the table cannot hold it (refused before anything is sent). A time that
   // its column cannot hold is stored as NULL where the column takes NULL, logged once.
   Result<Row> prepare(Detail record) const {
-    Row row{std::move(record)};
+    Table row{std::move(record)};
     for (auto field : DetailKind<Detail>::clampedTimes) {
       row.*field = validateAndFormatDate(row.*field);
     }
@@ -52,26 +67,46 @@ class ClickhouseSink {
                 log::String("order_code", row.OrderCode));
       ++nulled_;
     }
-    return row;
+    return encoded(row);
   }
 
   Status insert(std::span<Row> rows) const {
-    if constexpr (DetailKind<Detail>::stampsInsertTime) {
-      const Instant now =
-          std::chrono::time_point_cast<Instant::duration>(std::chrono::system_clock::now());
-      for (Row& row : rows) row.Comeintime = row.Updatetime = now;
-    }
+    const Instant now =
+        std::chrono::time_point_cast<Instant::duration>(std::chrono::system_clock::now());
+    std::size_t size = 0;
+    for (const Row& row : rows) size += row.head.size() + row.tail.size();
     RowBinaryWriter out;
+    out.reserve(size + rows.size() * 2 * sizeof(int64_t));
     for (const Row& row : rows) {
-      if (Status status = plan_.append(out, row); !status.ok()) return status;
+      out.appendEncoded(row.head);
+      if (plan_.stampsAt()) {
+        if (Status stamped = plan_.appendStamps(out, now); !stamped.ok()) return stamped;
+      }
+      out.appendEncoded(row.tail);
     }
     const std::string queryId = newQueryId();
-    Status inserted = db_.insertRowBinary(Row::TableName(), plan_.columns(), out.data(), queryId);
+    Status inserted = db_.insertRowBinary(Table::TableName(), plan_.columns(), out.data(), queryId);
     if (inserted.kind() == ErrorKind::kUnknownOutcome) return insertFate(db_, queryId);
     return inserted;
   }
 
  private:
+  Result<Row> encoded(const Table& row) const {
+    using Plan = TablePlan<Detail>;
+    const std::size_t columns = columnCount<Table>();
+    const std::size_t stampsAt = plan_.stampsAt().value_or(columns);
+    const std::size_t tailAt = std::min(columns, stampsAt + Plan::kStampColumns);
+    RowBinaryWriter head;
+    RowBinaryWriter tail;
+    if (Status status = plan_.appendColumns(head, row, 0, stampsAt); !status.ok()) {
+      return status.failure();
+    }
+    if (Status status = plan_.appendColumns(tail, row, tailAt, columns); !status.ok()) {
+      return status.failure();
+    }
+    return Row{row.OrderCode, head.take(), tail.take()};
+  }
+
   const ClickhouseClient& db_;
   const TablePlan<Detail>& plan_;
   std::string_view failureMessage_;

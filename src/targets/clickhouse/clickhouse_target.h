@@ -28,7 +28,8 @@ class ClickhouseTarget {
   static const TargetTexts texts;
   // Rows per insert. Every insert makes a part that the server merges later: at the rate of a
   // full rebuild, inserts of 100 rows keep it busy merging (several seconds of its time per
-  // 100,000 rows), while 5,000 rows make a part worth keeping. A refused insert is still split
+  // 100,000 rows), while 5,000 rows make a part worth keeping. Larger inserts would save the
+  // server more, but a batch is held in memory, four at a time. A refused insert is still split
   // down to the rows the server refuses.
   static constexpr std::size_t batchRows = 5000;
 

@@ -53,12 +53,25 @@ class TablePlan {
   Status fit(Row& row, std::vector<std::string>& nulled) const;
 
   // Appends a fitted row.
-  Status append(RowBinaryWriter& out, const Row& row) const;
+  Status append(RowBinaryWriter& out, const Row& row) const {
+    return appendColumns(out, row, 0, encoders_.size());
+  }
+  // Appends the columns [from, to) of a fitted row, counted in record order.
+  Status appendColumns(RowBinaryWriter& out, const Row& row, std::size_t from,
+                       std::size_t to) const;
+
+  // Where the kind has its insert-time stamps (the order detail: comeintime, then updatetime),
+  // the first of them in record order.
+  std::optional<std::size_t> stampsAt() const { return stampsAt_; }
+  static constexpr std::size_t kStampColumns = 2;
+  // Appends both stamps for the time of the insert.
+  Status appendStamps(RowBinaryWriter& out, Instant now) const;
 
  private:
   // One per column of the record; none for a column the insert leaves out.
   std::vector<std::optional<ColumnEncoder>> encoders_;
   std::vector<std::string> names_;
+  std::optional<std::size_t> stampsAt_;
 };
 
 template <class Detail>
@@ -68,8 +81,13 @@ Result<TablePlan<Detail>> TablePlan<Detail>::forTable(
   Status status;
   std::vector<std::string_view> sent;
   Row sample{};
+  std::optional<std::size_t> updatetimeAt;
   forEachColumn(sample, [&]<class Field>(std::string_view name, const Field&) {
     if (!status.ok()) return;
+    if (DetailKind<Detail>::stampsInsertTime && name == "comeintime") {
+      plan.stampsAt_ = plan.encoders_.size();
+    }
+    if (name == "updatetime") updatetimeAt = plan.encoders_.size();
     if (insertOmits<Detail>(name)) {
       plan.encoders_.emplace_back();
       return;
@@ -100,6 +118,13 @@ Result<TablePlan<Detail>> TablePlan<Detail>::forTable(
     sent.push_back(name);
   });
   if (!status.ok()) return status.failure();
+  // The stamps are filled in at the insert, between the row's other columns: the record keeps
+  // them side by side.
+  static_assert(!DetailKind<Detail>::stampsInsertTime || kStampColumns == 2);
+  if (DetailKind<Detail>::stampsInsertTime &&
+      (!plan.stampsAt_ || updatetimeAt != *plan.stampsAt_ + 1)) {
+    return Error{ErrorKind::kFailed, "comeintime and updatetime are not side by side"};
+  }
   for (const ClickhouseColumn& column : columns) {
     bool isSent = false;
     for (std::string_view name : sent) isSent = isSent || name == column.name;
@@ -134,19 +159,32 @@ Status TablePlan<Detail>::fit(Row& row, std::vector<std::string>& nulled) const 
 }
 
 template <class Detail>
-Status TablePlan<Detail>::append(RowBinaryWriter& out, const Row& row) const {
+Status TablePlan<Detail>::appendColumns(RowBinaryWriter& out, const Row& row, std::size_t from,
+                                        std::size_t to) const {
   const std::size_t start = out.size();
   Status status;
   std::size_t k = 0;
   forEachColumn(row, [&](std::string_view name, const auto& field) {
-    const std::optional<ColumnEncoder>& encoder = encoders_[k++];
-    if (!status.ok() || !encoder) return;
+    const std::size_t column = k++;
+    const std::optional<ColumnEncoder>& encoder = encoders_[column];
+    if (!status.ok() || !encoder || column < from || column >= to) return;
     if (Status appended = encoder->append(out, field); !appended.ok()) {
       status = Error{appended.kind(), "column " + std::string(name) + ": " + appended.error()};
     }
   });
   if (!status.ok()) out.truncate(start);
   return status;
+}
+
+template <class Detail>
+Status TablePlan<Detail>::appendStamps(RowBinaryWriter& out, Instant now) const {
+  const OptInstant stamp = now;
+  for (std::size_t k = 0; k < kStampColumns; ++k) {
+    if (Status appended = encoders_[*stampsAt_ + k]->append(out, stamp); !appended.ok()) {
+      return appended;
+    }
+  }
+  return Status();
 }
 
 }  // namespace ao
