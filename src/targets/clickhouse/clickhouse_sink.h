@@ -4,8 +4,8 @@
 // the column the table declares (table_plan.h); a batch becomes one RowBinary insert.
 //
 // A row is encoded as soon as it is taken from the queue and waits for its insert as those
-// bytes, a third of what the row takes as a record: batches of many rows then hold little
-// memory. The order detail's insert-time stamps are filled in when the batch is sent.
+// bytes, far fewer than the row takes as a record. The order detail's insert-time stamps are
+// filled in when the batch is sent.
 //
 // An insert whose reply is lost is never sent again blindly: the server may have stored it.
 // Each insert carries a query id of its own, by which insertFate learns what became of it.
