@@ -1,9 +1,12 @@
 #include "app/main_routine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <thread>
+#include <mutex>
+#include <optional>
+#include <string>
 
 #include "base/shanghai_zone.h"
 #include "common_utils/log/log.h"
@@ -15,7 +18,68 @@ namespace ao {
 
 namespace log = common_utils::log;
 
-void runMain(RunDriver driver, const ProgramOptions& options) {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+enum class RunEnd { kEnded, kInterrupted };
+
+std::string secondsText(std::chrono::nanoseconds duration) {
+  return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(duration).count()) + "s";
+}
+
+// Waits for the run's tasks to end. From the first stop signal on (counted before or during the
+// wait) the run has `stopTimeout` to end; at the end of that time, or once a second signal has
+// come, it is interrupted and then waited for.
+RunEnd awaitRun(RunTasks& tasks, RunContext* run, const StopSignals& signals,
+                std::chrono::nanoseconds stopTimeout) {
+  std::optional<Clock::time_point> deadline;
+  for (;;) {
+    const int count = signals.count();
+    if (count > 0 && !deadline) {
+      deadline = Clock::now() + stopTimeout;
+      log::Info("main",
+                log::String("stop",
+                            "a run that is going may end within the stop timeout; "
+                            "a second signal interrupts it"),
+                log::String("StopTimeout", secondsText(stopTimeout)));
+    }
+    if (deadline && (count > 1 || Clock::now() >= *deadline)) break;
+    // The signals are looked at again every tenth of a second.
+    Clock::time_point until = Clock::now() + std::chrono::milliseconds(100);
+    if (deadline) until = std::min(until, *deadline);
+    if (tasks.waitUntilIdle(until)) {
+      tasks.joinAll();
+      return RunEnd::kEnded;
+    }
+  }
+  log::Info("main", log::String("stop", "interrupting the run"));
+  if (run) run->interrupt();
+  tasks.joinAll();
+  return RunEnd::kInterrupted;
+}
+
+// The run a tick started last, for the main routine to interrupt.
+class LatestRun {
+ public:
+  void set(std::shared_ptr<RunContext> run) {
+    std::lock_guard lock(mutex_);
+    run_ = std::move(run);
+  }
+  std::shared_ptr<RunContext> get() const {
+    std::lock_guard lock(mutex_);
+    return run_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::shared_ptr<RunContext> run_;
+};
+
+}  // namespace
+
+int runMain(RunDriver driver, const ProgramOptions& options, const StopSignals& signals,
+            std::chrono::nanoseconds stopTimeout) {
   const Result<const date::time_zone*> shanghai = locateShanghai();
   if (!shanghai) {
     // The schedule means Beijing time; running it in any other zone would be wrong.
@@ -24,12 +88,16 @@ void runMain(RunDriver driver, const ProgramOptions& options) {
     std::exit(1);
   }
 
-  // The threads of the runs' tasks; this routine never returns, so they outlive every run.
-  static RunTasks tasks;
+  // Declared before the scheduler: its job threads, which start runs here, are joined first.
+  RunTasks tasks;
+  LatestRun latest;
   Scheduler scheduler(*shanghai);
   int eid = 0;
-  Result<int> added = scheduler.addFunc(
-      GF.Cron.Spec, [driver, options](RunTicket run) { driver(std::move(run), tasks, options); });
+  Result<int> added =
+      scheduler.addFunc(GF.Cron.Spec, [driver, &options, &tasks, &latest](RunTicket ticket) {
+        StartedRun started = driver(std::move(ticket), tasks, options);
+        if (started.ok()) latest.set(std::move(*started));
+      });
   if (added) {
     eid = *added;
   } else {
@@ -37,21 +105,38 @@ void runMain(RunDriver driver, const ProgramOptions& options) {
   }
   log::Info("main", log::Int("eid", eid));
 
-  scheduler.run();
-  // Nothing stops the scheduler; should it ever return, keep the process up all the same.
-  for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
+  scheduler.start();
+  signals.waitFor(1);
+  log::Info("main", log::String("stop", "no further run will start"));
+  // Waits for a tick that is starting a run to have started it.
+  scheduler.stop();
+  const std::shared_ptr<RunContext> run = latest.get();
+  const RunEnd end = awaitRun(tasks, run.get(), signals, stopTimeout);
+  log::Info("main", log::String("stop", end == RunEnd::kEnded
+                                            ? "the process ends"
+                                            : "the process ends; the run was interrupted"));
+  log::Sync();
+  return end == RunEnd::kEnded ? kExitSucceeded : kExitInterrupted;
 }
 
-int runOnce(RunDriver driver, const ProgramOptions& options) {
+int runOnce(RunDriver driver, const ProgramOptions& options, const StopSignals& signals,
+            std::chrono::nanoseconds stopTimeout) {
   auto gate = std::make_shared<RunGate>();
   gate->tryBegin();
   RunTasks tasks;
-  const std::shared_ptr<const RunContext> run = driver(RunTicket(gate), tasks, options);
-  tasks.joinAll();
-  const bool succeeded = !gate->going() && run->tally.succeeded();
+  const StartedRun started = driver(RunTicket(gate), tasks, options);
+  if (!started.ok()) {
+    log::Info("main", log::String("once", "run not started"));
+    log::Sync();
+    return started.kind() == ErrorKind::kRefused ? kExitLocked : kExitFailed;
+  }
+  const RunContext& run = **started;
+  const RunEnd end = awaitRun(tasks, started->get(), signals, stopTimeout);
+  const bool succeeded = !gate->going() && run.tally.succeeded();
   log::Info("main", log::String("once", succeeded ? "run succeeded" : "run failed"));
   log::Sync();
-  return succeeded ? 0 : 1;
+  if (end == RunEnd::kInterrupted) return kExitInterrupted;
+  return succeeded ? kExitSucceeded : kExitFailed;
 }
 
 }  // namespace ao

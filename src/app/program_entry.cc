@@ -7,20 +7,28 @@
 #include "app/main_routine.h"
 #include "app/program_options.h"
 #include "app/startup.h"
+#include "run/stop_signals.h"
 
 namespace ao {
 
-int programMain(int argc, char** argv, RunDriver driver) {
+int programMain(int argc, char** argv, const Program& program) {
   const ProgramOptions options = parseProgramOptions(argc, argv);
+  if (options.check) {
+    startConfig();
+    return runChecks(program.target);
+  }
+  // Before any other thread: every thread made later leaves the stop signals to it.
+  const StopSignals signals;
   startConfig();
+  const std::chrono::nanoseconds stopTimeout = runStopTimeout();
   InitLog();
   InitMysql();
   if (!InitClickhouse()) {
     std::printf("cannot load the time zone Asia/Shanghai: start-up stopped\n");
     return 1;
   }
-  if (options.once) return runOnce(driver, options);
-  runMain(driver, options);
+  if (options.once) return runOnce(program.driver, options, signals, stopTimeout);
+  return runMain(program.driver, options, signals, stopTimeout);
 }
 
 }  // namespace ao

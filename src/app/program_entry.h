@@ -1,12 +1,22 @@
 #pragma once
 // What both programs do from main(): the command line, the start-up steps in their order, then
-// the schedule or a single run of the program's run driver.
+// the schedule or a single run of the program's run driver, or the checks.
 
+#include "app/program_check.h"
 #include "app/run_driver.h"
 
 namespace ao {
 
-// The process's exit status, when it ends other than through the schedule.
-int programMain(int argc, char** argv, RunDriver driver);
+// What sets the two programs apart.
+struct Program {
+  RunDriver driver;
+  CheckedTarget target;
+};
+
+inline constexpr Program kClickhouseProgram{dealDataForClickhouse, CheckedTarget::kClickhouse};
+inline constexpr Program kMysqlProgram{dealData, CheckedTarget::kMysql};
+
+// The process's exit status (main_routine.h).
+int programMain(int argc, char** argv, const Program& program);
 
 }  // namespace ao

@@ -38,11 +38,25 @@ std::string localTimeText(std::chrono::system_clock::time_point now) {
   return text;
 }
 
+// The target's lock for a run, or why there is no run: logged.
+Result<RunLock> takeRunLock(const std::filesystem::path& file) {
+  Result<RunLock> lock = RunLock::take(file);
+  if (lock.ok()) return lock;
+  if (lock.kind() == ErrorKind::kRefused) {
+    log::Info("main", log::String("skip", "another process is rebuilding the same tables"),
+              log::String("lock", file.string()));
+  } else {
+    log::Info("main", log::String("skip", "the run's lock cannot be taken"),
+              log::Error(lock.error()));
+  }
+  return lock;
+}
+
 // The run's steps before its tasks: the run with its cut-off time and new queues, the start
 // message, emptying the targets (`truncate`: none when empty) and the log line of the cut-off.
-std::shared_ptr<RunContext> prepareRun(RunTicket ticket, const ProgramOptions& options,
-                                       std::string_view startContent, bool rewritesOrderDetails,
-                                       const Truncation& truncate) {
+std::shared_ptr<RunContext> prepareRun(RunTicket ticket, RunLock lock,
+                                       const ProgramOptions& options, std::string_view startContent,
+                                       bool rewritesOrderDetails, const Truncation& truncate) {
   auto run = std::make_shared<RunContext>(
       RunSettings{
           // Not std::time(): it reads a coarse clock that can lag the tick that started the run.
@@ -53,7 +67,7 @@ std::shared_ptr<RunContext> prepareRun(RunTicket ticket, const ProgramOptions& o
           .rewritesOrderDetails = rewritesOrderDetails,
           .pageLookups = !options.singleLookups,
       },
-      std::move(ticket));
+      std::move(ticket), std::move(lock));
   announce(run->webhookUrl, startContent);
   if (truncate) truncate(*run);
   log::Info("配置取值时间范围为空", log::String("默认取值截止时间为：", run->endTime));
@@ -95,33 +109,47 @@ void startRunTasks(RunTasks& tasks, const std::shared_ptr<RunContext>& run, cons
 
 }  // namespace
 
-std::shared_ptr<RunContext> dealDataForClickhouse(RunTicket ticket, RunTasks& tasks,
-                                                  const ProgramOptions& options) {
+std::filesystem::path clickhouseRunLock() {
+  return runLockFile(GF.Run.LockDir, "clickhouse", {GF.Clickhouse.Host, GF.Clickhouse.DB});
+}
+
+std::filesystem::path mysqlRunLock() {
+  return GF.Mysql.Test
+             ? runLockFile(GF.Run.LockDir, "mysql", {GF.Mysql.Address, GF.Mysql.Dbname, "test"})
+             : runLockFile(GF.Run.LockDir, "mysql", {GF.Mysql.Address, GF.Mysql.Dbname});
+}
+
+StartedRun dealDataForClickhouse(RunTicket ticket, RunTasks& tasks, const ProgramOptions& options) {
   // The previous run has ended (its writer finished its ticket); reap its threads.
   tasks.joinAll();
+  Result<RunLock> lock = takeRunLock(clickhouseRunLock());
+  if (!lock.ok()) return lock.failure();
   // The target of this run: what its truncation learns of the tables, its writer uses.
   auto target = std::make_shared<ClickhouseTarget>(ClickhouseDB);
-  std::shared_ptr<RunContext> run =
-      prepareRun(std::move(ticket), options, kCkStartContent, false, [&target](RunContext& run) {
-        if (!run.db.clickhouse->hasPool()) exitWithoutPool(run.db.clickhouse->openError());
-        truncateClickhouse(run, *target);
-      });
+  std::shared_ptr<RunContext> run = prepareRun(std::move(ticket), std::move(*lock), options,
+                                               kCkStartContent, false, [&target](RunContext& run) {
+                                                 if (!run.db.clickhouse->hasPool())
+                                                   exitWithoutPool(run.db.clickhouse->openError());
+                                                 truncateClickhouse(run, *target);
+                                               });
   startRunTasks(tasks, run, [target](RunContext& run) { saveDataClickhouse(run, *target); });
   return run;
 }
 
-std::shared_ptr<RunContext> dealData(RunTicket ticket, RunTasks& tasks,
-                                     const ProgramOptions& options) {
+StartedRun dealData(RunTicket ticket, RunTasks& tasks, const ProgramOptions& options) {
   tasks.joinAll();
+  Result<RunLock> lock = takeRunLock(mysqlRunLock());
+  if (!lock.ok()) return lock.failure();
   // The target of this run, in the run's table set: what its truncation learns of the tables,
   // its writer uses. The run rewrites the order-detail table that its performance changes read.
   std::shared_ptr<MysqlTarget> target;
   std::shared_ptr<RunContext> run =
-      prepareRun(std::move(ticket), options, kMysqlStartContent, true, [&target](RunContext& run) {
-        if (!run.db.analysis->hasPool()) exitWithoutPool(run.db.analysis->openError());
-        target = std::make_shared<MysqlTarget>(*run.db.analysis, run.mysqlTables);
-        truncateTables(run, *target);
-      });
+      prepareRun(std::move(ticket), std::move(*lock), options, kMysqlStartContent, true,
+                 [&target](RunContext& run) {
+                   if (!run.db.analysis->hasPool()) exitWithoutPool(run.db.analysis->openError());
+                   target = std::make_shared<MysqlTarget>(*run.db.analysis, run.mysqlTables);
+                   truncateTables(run, *target);
+                 });
   startRunTasks(tasks, run, [target](RunContext& run) { saveData(run, *target); });
   return run;
 }

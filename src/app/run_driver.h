@@ -3,9 +3,11 @@
 // run (its cut-off time, handles, tables and queues), announces it, empties the targets, starts
 // the writer and the four producer tasks and returns; the writer ends the run.
 
+#include <filesystem>
 #include <memory>
 
 #include "app/program_options.h"
+#include "base/result.h"
 #include "flow/run_context.h"
 #include "run/run_gate.h"
 #include "run/run_tasks.h"
@@ -13,15 +15,20 @@
 namespace ao {
 
 // Starts one run in `tasks` and returns it, with its tasks going. `run` is the run's ticket:
-// the run holds it until its end has been reported.
-using RunDriver = std::shared_ptr<RunContext> (*)(RunTicket run, RunTasks& tasks,
-                                                  const ProgramOptions& options);
+// the run holds it until its end has been reported, and with it the lock of its target tables
+// (run/run_lock.h). No run, logged, when the lock cannot be had: refused (kRefused) when another
+// process holds it, failed when the lock file cannot be opened.
+using StartedRun = Result<std::shared_ptr<RunContext>>;
+using RunDriver = StartedRun (*)(RunTicket run, RunTasks& tasks, const ProgramOptions& options);
 
 // account_order_ck: rebuilds the ClickHouse tables.
-std::shared_ptr<RunContext> dealDataForClickhouse(RunTicket run, RunTasks& tasks,
-                                                  const ProgramOptions& options);
+StartedRun dealDataForClickhouse(RunTicket run, RunTasks& tasks, const ProgramOptions& options);
 
 // account_order_mysql: rebuilds the MySQL detail tables (or their "_test" namesakes).
-std::shared_ptr<RunContext> dealData(RunTicket run, RunTasks& tasks, const ProgramOptions& options);
+StartedRun dealData(RunTicket run, RunTasks& tasks, const ProgramOptions& options);
+
+// The lock files of the two targets, as the configuration names them.
+std::filesystem::path clickhouseRunLock();
+std::filesystem::path mysqlRunLock();
 
 }  // namespace ao

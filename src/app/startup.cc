@@ -6,13 +6,33 @@
 
 #include "common_utils/log/log.h"
 #include "config/config.h"
+#include "run/go_duration.h"
 
 namespace ao {
 
 namespace log = common_utils::log;
 
+namespace {
+
+Result<std::chrono::nanoseconds> stopTimeoutOf(const std::string& text) {
+  if (text.empty()) return std::chrono::nanoseconds(std::chrono::minutes(5));
+  Result<std::chrono::nanoseconds> timeout = parseGoDuration(text);
+  if (!timeout.ok()) return Error{"Run.StopTimeout: " + timeout.error()};
+  if (timeout->count() < 0) return Error{"Run.StopTimeout: must not be negative"};
+  return timeout;
+}
+
+}  // namespace
+
+std::chrono::nanoseconds runStopTimeout() { return *stopTimeoutOf(GF.Run.StopTimeout); }
+
 void startConfig() {
   Status status = InitConfig();
+  if (status) {
+    if (Result<std::chrono::nanoseconds> timeout = stopTimeoutOf(GF.Run.StopTimeout); !timeout) {
+      status = Error{timeout.error()};
+    }
+  }
   if (!status) {
     std::printf("InitConfig err %s\n", status.error().c_str());
     std::fflush(stdout);

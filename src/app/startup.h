@@ -1,10 +1,18 @@
 #pragma once
 // The start-up steps that run before the main routine.
 
+#include <chrono>
+
+#include "base/result.h"
+
 namespace ao {
 
-// Decodes config.toml into GF; on failure prints "InitConfig err <text>" and exits 1.
+// Decodes config.toml into GF; on failure (Run.StopTimeout not a duration included) prints
+// "InitConfig err <text>" and exits 1.
 void startConfig();
+
+// Run.StopTimeout, 5 minutes when empty; valid once startConfig() has returned.
+std::chrono::nanoseconds runStopTimeout();
 
 // Builds the logger from GF.Log and logs "InitLog"; on failure prints
 // "InitLog failed: <text>" and exits 1.

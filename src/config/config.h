@@ -72,6 +72,16 @@ struct CkConf {
   std::string DB;
 };
 
+// How runs share the machine with other processes and how the process stops.
+struct RunConf {
+  // Where the lock files of the targets go (one run per target at a time, across
+  // processes); empty: the working directory.
+  std::string LockDir;
+  // How long a run that is going may still take after SIGTERM or SIGINT before it is
+  // interrupted, as "30s", "5m", "1h30m"; empty: 5m.
+  std::string StopTimeout;
+};
+
 struct GlobalConf {
   MgoConf Mongob;
   CronConf Cron;
@@ -81,6 +91,7 @@ struct GlobalConf {
   MgoConf Mongospider;
   EmailConf Email;
   CkConf Clickhouse;
+  RunConf Run;
 };
 
 // The configuration of the process.

@@ -60,12 +60,17 @@ std::vector<Field> fieldsOf(CkConf& c) {
   return {{"Host", &c.Host}, {"Username", &c.Username}, {"Password", &c.Password}, {"DB", &c.DB}};
 }
 
+std::vector<Field> fieldsOf(RunConf& c) {
+  return {{"LockDir", &c.LockDir}, {"StopTimeout", &c.StopTimeout}};
+}
+
 // The sections of conf, each field pointing into conf.
 std::vector<Section> sectionsOf(GlobalConf& conf) {
   return {{"Mongob", fieldsOf(conf.Mongob)}, {"Cron", fieldsOf(conf.Cron)},
           {"Mongop", fieldsOf(conf.Mongop)}, {"Mysql", fieldsOf(conf.Mysql)},
           {"Log", fieldsOf(conf.Log)},       {"Mongospider", fieldsOf(conf.Mongospider)},
-          {"Email", fieldsOf(conf.Email)},   {"Clickhouse", fieldsOf(conf.Clickhouse)}};
+          {"Email", fieldsOf(conf.Email)},   {"Clickhouse", fieldsOf(conf.Clickhouse)},
+          {"Run", fieldsOf(conf.Run)}};
 }
 
 template <class Named>

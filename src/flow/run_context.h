@@ -18,6 +18,7 @@
 #include "records/detail_records.h"
 #include "run/bounded_queue.h"
 #include "run/run_gate.h"
+#include "run/run_lock.h"
 
 namespace ao {
 
@@ -44,14 +45,16 @@ struct RunSettings {
 
 class RunContext {
  public:
-  RunContext(RunSettings settings, RunTicket ticket)
+  // `lock`: the run's hold on its target tables against other processes, if any.
+  RunContext(RunSettings settings, RunTicket ticket, RunLock lock = {})
       : endTime(std::move(settings.endTime)),
         db(settings.db),
         mysqlTables(settings.mysqlTables),
         webhookUrl(std::move(settings.webhookUrl)),
         rewritesOrderDetails(settings.rewritesOrderDetails),
         pageLookups(settings.pageLookups),
-        ticket_(std::move(ticket)) {}
+        ticket_(std::move(ticket)),
+        lock_(std::move(lock)) {}
   RunContext(const RunContext&) = delete;
   RunContext& operator=(const RunContext&) = delete;
 
@@ -73,9 +76,15 @@ class RunContext {
   template <class Detail>
   BoundedQueue<Detail>& queueOf();
 
-  // Lets the next tick start a run. Called once the run's end has been reported; also when
-  // the run is destroyed.
-  void finish() { ticket_.finish(); }
+  // Lets the next tick, and another process, start a run. Called once the run's end has been
+  // reported; also when the run is destroyed.
+  void finish() {
+    ticket_.finish();
+    lock_.release();
+  }
+
+  // Stops the run short: its scans read no further page, and it ends as failed.
+  void interrupt() { tally.interrupted = true; }
 
   // The writer has stored every order detail of the run that it will store.
   void orderDetailsStored() {
@@ -93,6 +102,7 @@ class RunContext {
 
  private:
   RunTicket ticket_;
+  RunLock lock_;
   std::mutex storedMutex_;
   std::condition_variable stored_;
   bool orderDetailsStored_ = false;

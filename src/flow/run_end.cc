@@ -40,6 +40,7 @@ std::string failedRunContent(const RunTally& tally, std::string_view failureCont
   if (const int64_t nulled = total(tally.nulled); nulled != 0) {
     content += "，时间值置空 " + std::to_string(nulled) + " 个";
   }
+  if (tally.interrupted.load()) content += "，运行被停止信号中断";
   return content;
 }
 
@@ -50,6 +51,9 @@ void endRun(RunContext& run, const RunEndTexts& texts) {
     log::Info(texts.successLine);
     announce(url, texts.successContent);
   } else {
+    if (tally.interrupted.load()) {
+      log::Info("main", log::String("stop", "the run was interrupted before it read every row"));
+    }
     log::Info(texts.failureLine, log::Int("failed_scans", tally.failedScans.load()),
               log::Int("failed_truncations", tally.failedTruncations.load()),
               log::Int("refused_rows", total(tally.refused)),
@@ -62,6 +66,7 @@ void endRun(RunContext& run, const RunEndTexts& texts) {
             log::String("nulled", perTable(tally.nulled, texts)),
             log::Int("failed_scans", tally.failedScans.load()),
             log::Int("failed_truncations", tally.failedTruncations.load()),
+            log::String("pipelines", tally.pipelines.summary()),
             log::Float("duration", duration.count()));
   run.finish();
 }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 
+#include "flow/progress.h"
 #include "records/detail_kind.h"
 
 namespace ao {
@@ -19,11 +20,18 @@ struct RunTally {
   std::array<std::atomic<int64_t>, kDetailKindCount> refused{};
   // Values stored as NULL because their column could not hold them (a time out of its range).
   std::array<std::atomic<int64_t>, kDetailKindCount> nulled{};
+  // The process was told to stop and did not let the run finish: the scans read no further
+  // page, the writer stores what the queues already hold.
+  std::atomic<bool> interrupted{false};
+  // Rows read and pushed, and failed lookups, per pipeline.
+  PipelineTally pipelines;
   // Start of the run, for its duration.
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 
   bool succeeded() const {
-    if (failedScans.load() != 0 || failedTruncations.load() != 0) return false;
+    if (interrupted.load() || failedScans.load() != 0 || failedTruncations.load() != 0) {
+      return false;
+    }
     for (std::size_t kind = 0; kind < kDetailKindCount; ++kind) {
       if (refused[kind].load() != 0 || nulled[kind].load() != 0) return false;
     }

@@ -116,17 +116,17 @@ const DataexportOrder* PageLookups::fetchedOrder(const std::string& orderCode) c
 
 Lookup<DataexportOrder> PageLookups::orderOfCode(const std::string& orderCode, bool logged) const {
   if (const auto* rows = fetched(orders_, orderCode)) return firstOf(*rows);
-  return ao::orderOfCode(*db_.analysis, orderCode, logged);
+  return counted(ao::orderOfCode(*db_.analysis, orderCode, logged));
 }
 
 Lookup<DwdFAccountOrder> PageLookups::orderDetailOfCode(const std::string& orderCode) const {
   if (const auto* rows = fetched(orderDetails_, orderCode)) return firstOf(*rows);
-  return ao::orderDetailOfCode(*db_.analysis, tables_, orderCode);
+  return counted(ao::orderDetailOfCode(*db_.analysis, tables_, orderCode));
 }
 
 Lookup<Contract> PageLookups::contractOfOrder(const std::string& orderCode) const {
   if (const auto* rows = fetched(contracts_, orderCode)) return firstOf(*rows);
-  return ao::contractOfOrder(*db_.analysis, orderCode);
+  return counted(ao::contractOfOrder(*db_.analysis, orderCode));
 }
 
 Lookup<OrderSaleRecord> PageLookups::saleRecordOfOrder(const std::string& orderCode,
@@ -134,50 +134,50 @@ Lookup<OrderSaleRecord> PageLookups::saleRecordOfOrder(const std::string& orderC
   if (const auto* rows = fetched(latestForm(form) ? latestSales_ : earliestSales_, orderCode)) {
     return firstOf(*rows);
   }
-  return ao::saleRecordOfOrder(*db_.velmor, orderCode, form, logged);
+  return counted(ao::saleRecordOfOrder(*db_.velmor, orderCode, form, logged));
 }
 
 Lookup<OrderSaleRecord> PageLookups::firstEffectiveSaleRecord(const std::string& orderCode) const {
   if (const auto* rows = fetched(effectiveSales_, orderCode)) return firstOf(*rows);
-  return ao::firstEffectiveSaleRecord(*db_.velmor, orderCode);
+  return counted(ao::firstEffectiveSaleRecord(*db_.velmor, orderCode));
 }
 
 Lookup<DwdFUserbaseBaseinfo> PageLookups::userOfUserid(const std::string& userid) const {
   if (const auto* rows = fetched(users_, userid)) return firstOf(*rows);
-  return ao::userOfUserid(*db_.velmorSubject, userid);
+  return counted(ao::userOfUserid(*db_.velmorSubject, userid));
 }
 
 Lookup<RegistrationTimeRow> PageLookups::enterpriseRegisterTime(
     const std::string& positionId) const {
   if (const auto* rows = fetched(registrations_, positionId)) return firstOf(*rows);
-  return ao::enterpriseRegisterTime(*db_.velmorSubject, positionId);
+  return counted(ao::enterpriseRegisterTime(*db_.velmorSubject, positionId));
 }
 
 Lookup<ReturnMoneyRecord> PageLookups::firstPaidReturn(const std::string& orderCode) const {
   if (const auto* rows = fetched(firstPaidReturns_, orderCode)) return firstOf(*rows);
-  return ao::firstPaidReturn(*db_.analysis, orderCode);
+  return counted(ao::firstPaidReturn(*db_.analysis, orderCode));
 }
 
 Result<std::vector<ReturnMoneyRecord>> PageLookups::returnsOfOrder(
     const std::string& orderCode) const {
   if (const auto* rows = fetched(returns_, orderCode)) return *rows;
-  return ao::returnsOfOrder(*db_.analysis, orderCode);
+  return counted(ao::returnsOfOrder(*db_.analysis, orderCode));
 }
 
 Lookup<ReturnMoneyRecord> PageLookups::returnOfOrder(const std::string& orderCode,
                                                      bool logged) const {
   if (const auto* rows = fetched(firstReturns_, orderCode)) return firstOf(*rows);
-  return ao::returnOfOrder(*db_.analysis, orderCode, logged);
+  return counted(ao::returnOfOrder(*db_.analysis, orderCode, logged));
 }
 
 Lookup<WeixinPay> PageLookups::weixinPayOfTradeNo(const std::string& outTradeNo) const {
   if (const auto* rows = fetched(weixinPays_, outTradeNo)) return firstOf(*rows);
-  return ao::weixinPayOfTradeNo(*db_.analysis, outTradeNo);
+  return counted(ao::weixinPayOfTradeNo(*db_.analysis, outTradeNo));
 }
 
 Lookup<AliPay> PageLookups::aliPayOfTradeNo(const std::string& outTradeNo) const {
   if (const auto* rows = fetched(aliPays_, outTradeNo)) return firstOf(*rows);
-  return ao::aliPayOfTradeNo(*db_.analysis, outTradeNo);
+  return counted(ao::aliPayOfTradeNo(*db_.analysis, outTradeNo));
 }
 
 }  // namespace ao

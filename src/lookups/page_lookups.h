@@ -5,6 +5,7 @@
 // fetched (or whose batch failed) is asked by the lookup's own statement, so a failure still
 // meets the row that needs it, with its line.
 
+#include <cstdint>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -59,6 +60,9 @@ class PageLookups {
   // lookups; null when the code was not fetched. For fetches that depend on the order.
   const DataexportOrder* fetchedOrder(const std::string& orderCode) const;
 
+  // Lookups answered by their own statement that failed (an error, not a row not found).
+  int64_t failures() const { return failures_; }
+
   const DatabaseHandles& db() const { return db_; }
   MysqlTableSet tables() const { return tables_; }
 
@@ -75,10 +79,17 @@ class PageLookups {
   // The rows fetched for `key` (none found: empty); null when `key` was not fetched.
   template <class Record>
   static const std::vector<Record>* fetched(const Fetched<Record>& from, const std::string& key);
+  // `answer`, counted in failures() when it is an error.
+  template <class Answer>
+  Answer counted(Answer answer) const {
+    if (!answer.ok()) ++failures_;
+    return answer;
+  }
 
   const DatabaseHandles& db_;
   MysqlTableSet tables_;
   bool batched_;
+  mutable int64_t failures_ = 0;  // a page's rows are worked through by one task at a time
   Fetched<DataexportOrder> orders_;
   Fetched<DwdFAccountOrder> orderDetails_;
   Fetched<Contract> contracts_;

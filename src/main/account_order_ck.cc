@@ -3,4 +3,4 @@
 
 #include "app/program_entry.h"
 
-int main(int argc, char** argv) { return ao::programMain(argc, argv, ao::dealDataForClickhouse); }
+int main(int argc, char** argv) { return ao::programMain(argc, argv, ao::kClickhouseProgram); }

@@ -79,15 +79,21 @@ int64_t countRows(const ScanRun& run, std::atomic<bool>& failed) {
   return *count;
 }
 
-// Reads the pages in turn: "id desc", below the last id read, until a short page.
+// Reads the pages in turn: "id desc", below the last id read, until a short page, or until the
+// run is interrupted (`stopped` is then set).
 class PageReader {
  public:
-  explicit PageReader(const ScanRun& run) : run_(run) {}
+  PageReader(const ScanRun& run, bool& stopped) : run_(run), stopped_(stopped) {}
 
-  // The next page; nullopt once the short page that ends the scan has been read. An error
-  // when a page query still fails after its retries: the scan cannot go on without it.
+  // The next page; nullopt once the short page that ends the scan has been read, or once the
+  // run has been interrupted. An error when a page query still fails after its retries: the
+  // scan cannot go on without it.
   Result<std::optional<Page>> next() {
     if (done_) return std::optional<Page>();
+    if (run_.tally.interrupted.load()) {
+      done_ = stopped_ = true;
+      return std::optional<Page>();
+    }
     Select select{
         .table = run_.source.table,
         .where = run_.source.where,
@@ -125,6 +131,7 @@ class PageReader {
   }
 
   const ScanRun& run_;
+  bool& stopped_;
   int64_t number_ = 0;
   std::optional<int64_t> below_;
   bool done_ = false;
@@ -134,7 +141,14 @@ void logPage(const ScanRun& run, const Page& page) {
   log::Info(run.texts.pageMessage, log::Int(run.texts.pageKey, page.number));
 }
 
-void logEnd(const ScanRun& run, int64_t count, Clock::time_point start) {
+// The end of the pages; a scan that the run's interruption stopped did not read them all.
+void logEnd(const ScanRun& run, int64_t count, Clock::time_point start, bool stopped,
+            std::atomic<bool>& failed) {
+  if (stopped) {
+    failed = true;
+    log::Info(run.texts.message, log::String("stop", "the run was interrupted: no further page"));
+    return;
+  }
   log::Info(run.texts.endMessage, log::Int(run.texts.endKey, count));
   const std::chrono::duration<double, std::ratio<60>> minutes = Clock::now() - start;
   log::Info(run.texts.message, log::Float("处理时长", minutes.count()));
@@ -198,7 +212,7 @@ void pageTask(const ScanRun& run, BoundedQueue<Page>& handoff, std::counting_sem
 // Reads the pages in turn and hands each to the page tasks, at most `tasks` pages read and not
 // yet done with; returns once every page task has ended, also when a page query fails or
 // anything here throws.
-Status readIntoPageTasks(const ScanRun& run, int tasks, std::atomic<bool>& failed) {
+Status readIntoPageTasks(const ScanRun& run, int tasks, std::atomic<bool>& failed, bool& stopped) {
   const int count = std::max(tasks, 1);
   std::counting_semaphore<> slots(count);
   BoundedQueue<Page> handoff(1);
@@ -215,7 +229,7 @@ Status readIntoPageTasks(const ScanRun& run, int tasks, std::atomic<bool>& faile
     workers.emplace_back(
         [&run, &handoff, &slots, &failed] { pageTask(run, handoff, slots, failed); });
   }
-  PageReader reader(run);
+  PageReader reader(run, stopped);
   for (;;) {
     slots.acquire();
     Result<std::optional<Page>> page = reader.next();
@@ -229,7 +243,7 @@ Status readIntoPageTasks(const ScanRun& run, int tasks, std::atomic<bool>& faile
 // as it is read, up to kScanPagesAhead at a time; logged and handed on here, in page order. A
 // page query that fails for good ends the reading, after the pages read before it have been
 // handed on.
-Status readAhead(const ScanRun& run) {
+Status readAhead(const ScanRun& run, bool& stopped) {
   struct Ahead {
     int64_t number;
     std::future<PageStep> prepared;
@@ -242,7 +256,7 @@ Status readAhead(const ScanRun& run) {
     log::Info(run.texts.pageMessage, log::Int(run.texts.pageKey, first.number));
     first.prepared.get()();
   };
-  PageReader reader(run);
+  PageReader reader(run, stopped);
   Status read;
   for (;;) {
     Result<std::optional<Page>> page = reader.next();
@@ -272,8 +286,9 @@ void runSequential(const ScanRun& run) noexcept {
   guarded(run, [&run](std::atomic<bool>& failed) -> Status {
     const Clock::time_point start = Clock::now();
     const int64_t count = countRows(run, failed);
-    if (Status read = readAhead(run); !read.ok()) return read;
-    logEnd(run, count, start);
+    bool stopped = false;
+    if (Status read = readAhead(run, stopped); !read.ok()) return read;
+    logEnd(run, count, start, stopped, failed);
     return Status();
   });
 }
@@ -282,8 +297,9 @@ void runConcurrent(const ScanRun& run, int tasks) noexcept {
   guarded(run, [&run, tasks](std::atomic<bool>& failed) -> Status {
     const Clock::time_point start = Clock::now();
     const int64_t count = countRows(run, failed);
-    if (Status read = readIntoPageTasks(run, tasks, failed); !read.ok()) return read;
-    logEnd(run, count, start);
+    bool stopped = false;
+    if (Status read = readIntoPageTasks(run, tasks, failed, stopped); !read.ok()) return read;
+    logEnd(run, count, start, stopped, failed);
     return Status();
   });
 }

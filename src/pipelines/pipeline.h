@@ -50,8 +50,10 @@ struct Pipeline {
 template <class Source, class Detail>
 void runPipeline(RunContext& run, const Pipeline<Source, Detail>& pipeline) {
   BoundedQueue<Detail>& queue = run.queueOf<Detail>();
+  PipelineCounts& counts = run.tally.pipelines.of(pipeline.scan.texts.message);
   // Prepared: the page's lookups; handed on: each row's detail pushed, in the page's order.
-  const auto perPage = [&run, &pipeline, &queue](std::vector<ScannedRow<Source>> page) -> PageStep {
+  const auto perPage = [&run, &pipeline, &queue,
+                        &counts](std::vector<ScannedRow<Source>> page) -> PageStep {
     PageLookups lookups(run.db, run.mysqlTables, run.pageLookups);
     PageRows<Source> rows;
     for (const ScannedRow<Source>& row : page) {
@@ -60,12 +62,17 @@ void runPipeline(RunContext& run, const Pipeline<Source, Detail>& pipeline) {
       }
     }
     if (pipeline.fetch && run.pageLookups) pipeline.fetch(rows, lookups);
-    return [&pipeline, &queue, page = std::move(page), lookups = std::move(lookups)] {
+    return [&pipeline, &queue, &counts, page = std::move(page), lookups = std::move(lookups)] {
+      int64_t pushed = 0;
       for (const ScannedRow<Source>& row : page) {
         if (!rowGoesOn(pipeline.scan, row)) continue;
         std::optional<Detail> detail = pipeline.detailOf(row.record, lookups);
-        if (detail) queue.push(std::move(*detail));
+        if (detail) {
+          queue.push(std::move(*detail));
+          ++pushed;
+        }
       }
+      counts.add(static_cast<int64_t>(page.size()), pushed, lookups.failures());
     };
   };
   if (pipeline.mode == ScanMode::kConcurrent) {

@@ -3,6 +3,8 @@
 // returns; they are joined when the next run begins, by which time the writer has ended the
 // previous run, or by a caller that waits for the run to end (--once).
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string_view>
@@ -26,9 +28,14 @@ class RunTasks {
   // Waits for every task started so far.
   void joinAll();
 
+  // Waits until no task is running or `until` has passed; whether none is running.
+  bool waitUntilIdle(std::chrono::steady_clock::time_point until);
+
  private:
   std::mutex mutex_;
+  std::condition_variable idle_;
   std::vector<std::thread> threads_;
+  int running_ = 0;
 };
 
 }  // namespace ao

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "flow/progress.h"
 #include "flow/run_tally.h"
 #include "run/bounded_queue.h"
 #include "targets/batch_log.h"
@@ -31,9 +32,14 @@ void drainQueue(BoundedQueue<Record>& queue, Sink& sink, RunTally& tally,
   int64_t taken = 0;
   std::vector<Row> batch;
 
+  ProgressDue progressDue;
   const auto flush = [&] {
     BatchStore<Sink>(sink, tally, settings).store(batch);
     batch.clear();
+    if (progressDue()) {
+      batch_log::progress(settings.failureMessage, tally.written[kind].load(),
+                          tally.refused[kind].load());
+    }
   };
   // The task must drain its queue to the end whatever happens, or the producers would wait for
   // room for ever; a fault costs at most the rows not yet written, which count as refused.

@@ -34,4 +34,9 @@ void panicRecovered(std::string_view failureMessage, const std::string& reason) 
             log::String("task", std::string(failureMessage)));
 }
 
+void progress(std::string_view failureMessage, int64_t stored, int64_t refused) {
+  log::Info("writer progress", log::String("sink", std::string(failureMessage)),
+            log::Int("stored", stored), log::Int("refused", refused));
+}
+
 }  // namespace ao::batch_log

@@ -19,6 +19,9 @@ void refusedRow(std::string_view failureMessage, const std::string& error,
                 const std::string& orderCode);
 // "<failure message>" with "error" and "rows": the rows of a table not written in this run.
 void tableNotWritten(std::string_view failureMessage, const std::string& reason, int64_t rows);
+// "writer progress" with "sink" (the failure message), "stored" and "refused": a table's rows
+// so far, while the run is going.
+void progress(std::string_view failureMessage, int64_t stored, int64_t refused);
 // "Panic recovered" with "reason" and "task": a fault inside a draining task, which goes on.
 void panicRecovered(std::string_view failureMessage, const std::string& reason);
 

@@ -1,9 +1,13 @@
 // Both programs as real processes: start-up, the schedule and the run's start message.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
+#include "ao_version.h"
 #include "notify/webhook_body.h"
 #include "support/clickhouse_scratch.h"
 #include "support/http_server.h"
@@ -32,7 +36,8 @@ const Program kPrograms[] = {
 class ProgramTest : public ::testing::TestWithParam<Program> {};
 
 TEST_P(ProgramTest, BrokenOrMissingConfigEndsStartUp) {
-  for (const std::string& content : {std::string(), std::string("[Log]\nMaxSize = \"abc\"\n")}) {
+  for (const std::string& content : {std::string(), std::string("[Log]\nMaxSize = \"abc\"\n"),
+                                     std::string("[Run]\nStopTimeout = \"soon\"\n")}) {
     TempDir dir;
     if (!content.empty()) dir.write("config.toml", content);
     ProgramRun run(GetParam().path, dir.path());
@@ -44,14 +49,51 @@ TEST_P(ProgramTest, BrokenOrMissingConfigEndsStartUp) {
   }
 }
 
-TEST_P(ProgramTest, UnknownArgumentsAreRefusedBeforeStartUp) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--onse"}, std::vector<std::string>{"--once", "--once"}}) {
+// What each command line does without a configuration: the text goes to the stream the case
+// names, and nothing starts.
+TEST_P(ProgramTest, CommandLineCases) {
+  const std::string name = std::filesystem::path(GetParam().path).filename();
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string stdoutStart;  // empty: nothing on standard output
+    bool usageOnStderr;
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "usage: " + name + " [--once", false},
+      {{"--version"}, 0, name + " " + std::string(kAoVersion) + "\n", false},
+      {{"--onse"}, 2, "", true},
+      {{"--once", "--once"}, 2, "", true},
+      {{"--once", "--check"}, 2, "", true},
+      {{"--help", "--once"}, 2, "", true},
+      {{"--check"}, 1, "InitConfig err ", false},  // no config.toml
+  };
+  for (const Case& c : cases) {
     TempDir dir;
-    ProgramRun run(GetParam().path, dir.path(), args);
-    EXPECT_EQ(run.waitExit(seconds(10)), 2);
-    EXPECT_EQ(run.output(), "");
-    EXPECT_NE(readFile(dir.path() / "stderr.txt").find("usage: "), std::string::npos);
+    ProgramRun run(GetParam().path, dir.path(), c.args);
+    const std::string args = ::testing::PrintToString(c.args);
+    EXPECT_EQ(run.waitExit(seconds(10)), c.status) << args;
+    if (c.stdoutStart.empty()) {
+      EXPECT_EQ(run.output(), "") << args;
+    } else {
+      EXPECT_EQ(run.output().rfind(c.stdoutStart, 0), 0u) << args << ": " << run.output();
+    }
+    const std::string err = readFile(dir.path() / "stderr.txt");
+    EXPECT_EQ(err.rfind("usage: ", 0) == 0, c.usageOnStderr) << args << ": " << err;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "logs")) << args;
+  }
+}
+
+// Waiting for its schedule, the process ends at once on SIGTERM or SIGINT, with status 0.
+TEST_P(ProgramTest, StopSignalEndsAnIdleProcess) {
+  for (int signal : {SIGTERM, SIGINT}) {
+    TempDir dir;
+    dir.write("config.toml", jobConfigText(JobConfig{}));
+    ProgramRun run(GetParam().path, dir.path());
+    ASSERT_TRUE(run.waitForText("logs/job.log", "\"eid\":1", seconds(10)));
+    run.signal(signal);
+    EXPECT_EQ(run.waitExit(seconds(10)), 0);
+    EXPECT_TRUE(run.waitForText("logs/job.log", "\"stop\":\"the process ends\"", seconds(1)));
   }
 }
 

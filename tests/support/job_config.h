@@ -16,6 +16,7 @@ struct JobConfig {
   std::string clickhouseDb{};            // Clickhouse.DB; empty: no [Clickhouse] section at all
   std::string logPath = "logs/job.log";  // JSON lines
   bool mysqlTest = false;                // Mysql.Test: the "_test" MySQL detail tables
+  std::string extra{};                   // more of the file, as written (e.g. a [Run] section)
 };
 
 // A TOML basic string.
@@ -47,7 +48,7 @@ inline std::string jobConfigText(const JobConfig& config) {
             "\nPassword = " + tomlString(serverSetting("AO_CK_PASSWORD")) +
             "\nDB = " + tomlString(config.clickhouseDb) + "\n";
   }
-  return text;
+  return text + config.extra;
 }
 
 }  // namespace ao::test

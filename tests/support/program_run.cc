@@ -67,6 +67,10 @@ ProgramRun::~ProgramRun() {
   }
 }
 
+void ProgramRun::signal(int signal) const {
+  if (status_ == -1) ::kill(pid_, signal);
+}
+
 bool ProgramRun::running() {
   if (status_ != -1) return false;
   int status = 0;

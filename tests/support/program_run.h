@@ -41,6 +41,8 @@ class ProgramRun {
   // The exit status once the process ended within `limit`; -1 if it still runs then.
   int waitExit(std::chrono::milliseconds limit);
   bool running();
+  // Sends `signal` to the process.
+  void signal(int signal) const;
   // Waits until `file` (relative to the directory) contains `text`.
   bool waitForText(const std::string& file, const std::string& text,
                    std::chrono::milliseconds limit) const;

@@ -27,11 +27,27 @@ const TargetTexts ClickhouseTarget::texts{
         },
 };
 
-int ClickhouseTarget::truncate() {
-  std::array<std::string, kDetailKindCount> tables;
+template <class Detail>
+Result<TablePlan<Detail>> ClickhouseTarget::planFor() const {
+  Result<std::vector<ClickhouseColumn>> columns =
+      tableColumns(db_, DetailKind<Detail>::Twin::TableName());
+  if (!columns.ok()) {
+    return Error{columns.kind(), "cannot read the table's definition: " + columns.error()};
+  }
+  Result<TablePlan<Detail>> plan = TablePlan<Detail>::forTable(*columns);
+  if (!plan.ok()) return Error{plan.kind(), "the table's definition does not fit: " + plan.error()};
+  return plan;
+}
+
+std::string ClickhouseTarget::databasePrefix() const {
   // Without a database name the handle's default database is meant, as for the inserts.
   const std::string& database = db_.database();
-  const std::string prefix = database.empty() ? "" : clickhouseIdentifier(database) + ".";
+  return database.empty() ? "" : clickhouseIdentifier(database) + ".";
+}
+
+int ClickhouseTarget::truncate() {
+  std::array<std::string, kDetailKindCount> tables;
+  const std::string prefix = databasePrefix();
   int failed = 0;
   forEachDetailKind([&]<class Detail>() {
     const std::string table = DetailKind<Detail>::Twin::TableName();
@@ -40,11 +56,8 @@ int ClickhouseTarget::truncate() {
     Planned<Detail>& planned = std::get<Planned<Detail>>(plans_);
 
     Status status;
-    Result<std::vector<ClickhouseColumn>> columns = tableColumns(db_, table);
-    if (!columns.ok()) {
-      status = Error{columns.kind(), "cannot read the table's definition: " + columns.error()};
-    } else if (Result<TablePlan<Detail>> plan = TablePlan<Detail>::forTable(*columns); !plan.ok()) {
-      status = Error{plan.kind(), "the table's definition does not fit: " + plan.error()};
+    if (Result<TablePlan<Detail>> plan = planFor<Detail>(); !plan.ok()) {
+      status = plan.failure();
     } else {
       status = db_.exec(statement);
       if (status.ok()) planned.plan = std::move(*plan);
@@ -60,6 +73,17 @@ int ClickhouseTarget::truncate() {
   log::Info("所有数据表清空完毕", log::String("数据表是：", tables[0] + "," + tables[1] + "," +
                                                                 tables[2] + "," + tables[3]));
   return failed;
+}
+
+TableChecks ClickhouseTarget::check() const {
+  TableChecks checks;
+  forEachDetailKind([&]<class Detail>() {
+    TableCheck& check = checks[DetailKind<Detail>::index];
+    check.table = databasePrefix() + DetailKind<Detail>::Twin::TableName();
+    if (Result<TablePlan<Detail>> plan = planFor<Detail>(); !plan.ok())
+      check.status = plan.failure();
+  });
+  return checks;
 }
 
 void truncateClickhouse(RunContext& run, ClickhouseTarget& target) {

@@ -16,6 +16,7 @@
 #include "records/detail_kind.h"
 #include "targets/clickhouse/clickhouse_sink.h"
 #include "targets/clickhouse/table_plan.h"
+#include "targets/table_check.h"
 #include "targets/writer.h"
 
 namespace ao {
@@ -40,6 +41,9 @@ class ClickhouseTarget {
   // Returns how many tables were not emptied: their old rows stay, a failure of the run.
   int truncate();
 
+  // Whether each table's definition can be read and fits, as truncate() would find it.
+  TableChecks check() const;
+
   // The sink of a kind whose table was planned; none when it is not written in this run.
   template <class Detail>
   std::optional<ClickhouseSink<Detail>> sinkFor(RunTally& tally) const {
@@ -56,6 +60,12 @@ class ClickhouseTarget {
   }
 
  private:
+  // The table's encoding, planned from its definition.
+  template <class Detail>
+  Result<TablePlan<Detail>> planFor() const;
+  // "<Clickhouse.DB>." (quoted where needed), or empty for the handle's default database.
+  std::string databasePrefix() const;
+
   template <class Detail>
   struct Planned {
     std::optional<TablePlan<Detail>> plan;  // none until the table is emptied

@@ -110,6 +110,16 @@ int MysqlTarget::truncate() {
   return failed;
 }
 
+TableChecks MysqlTarget::check() const {
+  TableChecks checks;
+  forEachDetailKind([&]<class Detail>() {
+    constexpr std::size_t kind = DetailKind<Detail>::index;
+    checks[kind].table = tables_[kind];
+    checks[kind].status = checkColumns<Detail>(tables_[kind]);
+  });
+  return checks;
+}
+
 void truncateTables(RunContext& run, MysqlTarget& target) {
   run.tally.failedTruncations += target.truncate();
 }

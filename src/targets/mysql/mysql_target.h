@@ -15,6 +15,7 @@
 #include "flow/run_context.h"
 #include "records/detail_kind.h"
 #include "targets/mysql/mysql_sink.h"
+#include "targets/table_check.h"
 #include "targets/writer.h"
 
 namespace ao {
@@ -37,6 +38,9 @@ class MysqlTarget {
   // is "清空失败" with the reason and is not emptied); then "所有数据表清空完毕" with the four
   // names. Returns how many tables were not emptied.
   int truncate();
+
+  // Whether each table exists and fits, as truncate() would find it.
+  TableChecks check() const;
 
   // The sink of a kind whose table was emptied; none when it is not written in this run.
   template <class Detail>

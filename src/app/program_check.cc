@@ -1,0 +1,129 @@
+#include "app/program_check.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include "app/init_clickhouse.h"
+#include "app/init_mysql.h"
+#include "app/main_routine.h"
+#include "app/run_driver.h"
+#include "base/shanghai_zone.h"
+#include "common_utils/log/log.h"
+#include "config/config.h"
+#include "run/cron_schedule.h"
+#include "targets/clickhouse/clickhouse_target.h"
+#include "targets/mysql/mysql_target.h"
+
+namespace ao {
+namespace {
+
+namespace log = common_utils::log;
+
+class Checks {
+ public:
+  void pass(std::string_view what) { std::printf("ok    %.*s\n", size(what), what.data()); }
+  void fail(std::string_view what, std::string_view why) {
+    failed_ = true;
+    std::printf("FAIL  %.*s: %.*s\n", size(what), what.data(), size(why), why.data());
+  }
+  void add(std::string_view what, const Status& status) {
+    if (status.ok()) {
+      pass(what);
+    } else {
+      fail(what, status.error());
+    }
+  }
+  bool failed() const { return failed_; }
+
+ private:
+  static int size(std::string_view text) { return static_cast<int>(text.size()); }
+  bool failed_ = false;
+};
+
+std::string localText(std::chrono::sys_seconds at) {
+  const std::time_t seconds = at.time_since_epoch().count();
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char text[48];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S %Z", &local);
+  return text;
+}
+
+void checkSchedule(Checks& checks) {
+  const std::string what = "schedule Cron.Spec \"" + GF.Cron.Spec + "\"";
+  const Result<const date::time_zone*> shanghai = locateShanghai();
+  if (!shanghai) return checks.fail(what, "cannot load the time zone Asia/Shanghai");
+  const auto now =
+      std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
+  const Result<CronSchedule> schedule = CronSchedule::parse(GF.Cron.Spec, *shanghai, now);
+  if (!schedule) return checks.fail(what, schedule.error());
+  checks.pass(what);
+  std::chrono::sys_seconds tick = now;
+  for (int k = 0; k < 3; ++k) {
+    tick = schedule->next(tick);
+    if (tick == CronSchedule::kNever) return checks.fail("next tick", "none in the next years");
+    std::printf("      next tick: %s Asia/Shanghai = %s here\n", schedule->localText(tick).c_str(),
+                localText(tick).c_str());
+  }
+}
+
+void checkMysql(Checks& checks, std::string_view key, const std::string& database,
+                const MysqlDB& db) {
+  const std::string what =
+      "MySQL " + std::string(key) + " (" + GF.Mysql.Address + "/" + database + ")";
+  if (db.isOpen()) return checks.pass(what);
+  checks.fail(what, db.openError());
+}
+
+void checkLockDirectory(Checks& checks) {
+  const std::string dir = GF.Run.LockDir.empty() ? "." : GF.Run.LockDir;
+  const std::string what = "lock directory Run.LockDir (" + dir + ")";
+  if (::access(dir.c_str(), W_OK | X_OK) == 0) return checks.pass(what);
+  checks.fail(what, "not a directory this process can write in");
+}
+
+void checkTables(Checks& checks, const TableChecks& tables) {
+  for (const TableCheck& table : tables) checks.add("table " + table.table, table.status);
+}
+
+}  // namespace
+
+int runChecks(CheckedTarget target) {
+  Checks checks;
+  checks.pass("configuration");
+  checkSchedule(checks);
+  // The start-up lines of the handles would only repeat what the checks say.
+  log::InitLog({log::Level("error")});
+  InitMysql();
+  checkMysql(checks, "Mysql.Dbname", GF.Mysql.Dbname, AnalysisDB);
+  checkMysql(checks, "Mysql.Dbname2", GF.Mysql.Dbname2, VelmorDB);
+  checkMysql(checks, "Mysql.Dbname3", GF.Mysql.Dbname3, VelmorSubjectDB);
+  checkLockDirectory(checks);
+  if (target == CheckedTarget::kClickhouse) {
+    if (Status opened = InitClickhouse(); !opened.ok()) {
+      checks.fail("ClickHouse", opened.error());
+    } else {
+      const std::string what =
+          "ClickHouse Clickhouse.Host (" + GF.Clickhouse.Host + "/" + GF.Clickhouse.DB + ")";
+      if (ClickhouseDB.isOpen()) {
+        checks.pass(what);
+        checkTables(checks, ClickhouseTarget(ClickhouseDB).check());
+      } else {
+        checks.fail(what, ClickhouseDB.openError());
+      }
+    }
+  } else if (AnalysisDB.isOpen()) {
+    checkTables(checks, MysqlTarget(AnalysisDB,
+                                    GF.Mysql.Test ? MysqlTableSet::kTest : MysqlTableSet::kPlain)
+                            .check());
+  }
+  std::fflush(stdout);
+  return checks.failed() ? kExitFailed : kExitSucceeded;
+}
+
+}  // namespace ao

@@ -1,0 +1,15 @@
+#pragma once
+// --check: what an operator wants to know after editing config.toml, without changing anything.
+// One line per check on standard output, "ok" or "FAIL" first: the configuration, the next
+// three ticks of the schedule (in Asia/Shanghai and in the process's local zone), every database
+// handle, the lock directory and the target tables.
+
+namespace ao {
+
+enum class CheckedTarget { kClickhouse, kMysql };
+
+// Runs every check after start-up has read the configuration; kExitSucceeded when all passed,
+// kExitFailed otherwise.
+int runChecks(CheckedTarget target);
+
+}  // namespace ao

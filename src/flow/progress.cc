@@ -1,0 +1,55 @@
+#include "flow/progress.h"
+
+#include "common_utils/log/log.h"
+
+namespace ao {
+
+namespace log = common_utils::log;
+
+bool ProgressDue::operator()() {
+  const auto now = std::chrono::steady_clock::now();
+  std::lock_guard lock(mutex_);
+  if (now - last_ < kProgressEvery) return false;
+  last_ = now;
+  return true;
+}
+
+void PipelineCounts::add(int64_t read, int64_t pushed, int64_t failedLookups) {
+  const int64_t readSoFar = read_ += read;
+  const int64_t pushedSoFar = pushed_ += pushed;
+  failedLookups_ += failedLookups;
+  if (!due_()) return;
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started_;
+  log::Info("pipeline progress", log::String("pipeline", name_), log::Int("read", readSoFar),
+            log::Int("pushed", pushedSoFar),
+            log::Float("rows_per_s", elapsed.count() > 0 ? readSoFar / elapsed.count() : 0));
+}
+
+PipelineCounts& PipelineTally::of(std::string_view name) {
+  std::lock_guard lock(mutex_);
+  for (PipelineCounts& counts : pipelines_) {
+    if (counts.name() == name) return counts;
+  }
+  return pipelines_.emplace_back(std::string(name));
+}
+
+std::string PipelineTally::summary() const {
+  std::lock_guard lock(mutex_);
+  std::string text;
+  for (const PipelineCounts& counts : pipelines_) {
+    if (!text.empty()) text += "; ";
+    text += counts.name() + " read=" + std::to_string(counts.read()) +
+            " pushed=" + std::to_string(counts.pushed()) +
+            " failed_lookups=" + std::to_string(counts.failedLookups());
+  }
+  return text;
+}
+
+int64_t PipelineTally::failedLookups() const {
+  std::lock_guard lock(mutex_);
+  int64_t total = 0;
+  for (const PipelineCounts& counts : pipelines_) total += counts.failedLookups();
+  return total;
+}
+
+}  // namespace ao

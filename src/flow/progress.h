@@ -1,0 +1,63 @@
+#pragma once
+// What a run's pipelines have done so far, for the progress lines while the run is going (at most
+// one per pipeline, and per table of the writer, every kProgressEvery) and for the run summary.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace ao {
+
+inline constexpr std::chrono::seconds kProgressEvery{10};
+
+// True at most once every kProgressEvery, from any thread.
+class ProgressDue {
+ public:
+  bool operator()();
+
+ private:
+  std::mutex mutex_;
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
+
+class PipelineCounts {
+ public:
+  explicit PipelineCounts(std::string name) : name_(std::move(name)) {}
+
+  // Adds a page's rows: read from the source, pushed onto the queue, and lookups that failed
+  // (a statement error, not a row not found); logs the progress line when it is due.
+  void add(int64_t read, int64_t pushed, int64_t failedLookups);
+
+  const std::string& name() const { return name_; }
+  int64_t read() const { return read_.load(); }
+  int64_t pushed() const { return pushed_.load(); }
+  int64_t failedLookups() const { return failedLookups_.load(); }
+
+ private:
+  const std::string name_;
+  const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+  std::atomic<int64_t> read_{0};
+  std::atomic<int64_t> pushed_{0};
+  std::atomic<int64_t> failedLookups_{0};
+  ProgressDue due_;
+};
+
+// The counts of every pipeline of a run, in the order they started.
+class PipelineTally {
+ public:
+  // The counts of the pipeline named `name` (its scan's message), made on first use.
+  PipelineCounts& of(std::string_view name);
+  // "<name> read=N pushed=N failed_lookups=N; ..." in the order the pipelines started.
+  std::string summary() const;
+  int64_t failedLookups() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::deque<PipelineCounts> pipelines_;
+};
+
+}  // namespace ao

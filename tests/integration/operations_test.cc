@@ -1,0 +1,195 @@
+// account_order_mysql as operators run it: one run per target at a time across processes, the
+// stop signals during a run, and --check.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/mysql/mysql_db.h"
+#include "support/http_server.h"
+#include "support/job_config.h"
+#include "support/mysql_test_db.h"
+#include "support/program_run.h"
+
+namespace ao::test {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+constexpr int kOrders = 250;  // three pages
+
+class Operations : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    analysis_ = new ScratchMysqlDatabase("ao_it_ops_a");
+    velmor_ = new ScratchMysqlDatabase("ao_it_ops_v");
+    subject_ = new ScratchMysqlDatabase("ao_it_ops_s");
+    loadMysqlDdl(analysis_->db(), AO_SOURCE_DIR, "analysis_sources.sql");
+    loadMysqlDdl(analysis_->db(), AO_SOURCE_DIR, "analysis_targets.sql");
+    loadMysqlDdl(velmor_->db(), AO_SOURCE_DIR, "velmor_sources.sql");
+    loadMysqlDdl(subject_->db(), AO_SOURCE_DIR, "subject_sources.sql");
+    std::string orders =
+        "INSERT INTO dataexport_order (id, order_code, order_status, is_backstage_order, "
+        "pay_time, autoUpdate) VALUES ";
+    for (int i = 1; i <= kOrders; ++i) {
+      orders += (i > 1 ? "," : "") + std::string("(") + std::to_string(i) + ",'OP" +
+                std::to_string(1000 + i) + "',1,0,'2024-03-01 10:00:00','2024-03-01 10:00:00')";
+    }
+    execOk(analysis_->db(), orders);
+  }
+
+  static void TearDownTestSuite() {
+    delete subject_;
+    delete velmor_;
+    delete analysis_;
+  }
+
+  // The config.toml of a run against the fixture's databases; `run`: a [Run] section's lines.
+  static std::string config(const std::string& url, const std::string& run = "",
+                            bool testTables = false) {
+    return jobConfigText(JobConfig{
+        .url = url,
+        .analysisDb = analysis_->name(),
+        .velmorDb = velmor_->name(),
+        .subjectDb = subject_->name(),
+        .mysqlTest = testTables,
+        .extra = run.empty() ? "" : "[Run]\n" + run,
+    });
+  }
+
+  static int64_t scalar(const std::string& sql) {
+    Result<RowSet> found = analysis_->db().query(sql);
+    EXPECT_TRUE(found.ok()) << sql << ": " << (found.ok() ? "" : found.error());
+    int64_t value = -1;
+    if (found.ok() && !found->empty()) (void)assignCell(found->at(0, 0), value);
+    return value;
+  }
+
+  // Every order once in the order-detail table.
+  static void expectOneCopyOfEachOrder() {
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM dwd_f_account_order"), kOrders);
+    EXPECT_EQ(scalar("SELECT COUNT(DISTINCT order_code) FROM dwd_f_account_order"), kOrders);
+  }
+
+  static ScratchMysqlDatabase* analysis_;
+  static ScratchMysqlDatabase* velmor_;
+  static ScratchMysqlDatabase* subject_;
+};
+
+ScratchMysqlDatabase* Operations::analysis_ = nullptr;
+ScratchMysqlDatabase* Operations::velmor_ = nullptr;
+ScratchMysqlDatabase* Operations::subject_ = nullptr;
+
+// The first run holds its lock while its start message is slow to be answered; a second --once
+// on the same tables exits 3 without emptying or writing anything, and the first stores every
+// row once.
+TEST_F(Operations, SecondProcessOnTheSameTablesStaysAway) {
+  test_support::HttpServer webhook;
+  webhook.setReply({200, "", milliseconds(1500), test_support::Reply::Mode::kComplete});
+  TempDir locks;
+  const std::string run = "LockDir = " + tomlString(locks.path().string()) + "\n";
+  TempDir firstDir;
+  firstDir.write("config.toml", config(webhook.url("/send"), run));
+  ProgramRun first(AO_MYSQL_BIN, firstDir.path(), {"--once"});
+  ASSERT_TRUE(webhook.waitForRequests(1, seconds(20))) << first.output();
+
+  TempDir secondDir;
+  secondDir.write("config.toml", config(webhook.url("/send"), run));
+  ProgramRun second(AO_MYSQL_BIN, secondDir.path(), {"--once"});
+  EXPECT_EQ(second.waitExit(seconds(20)), 3);
+  const std::string secondLog = readFile(secondDir.path() / "logs/job.log");
+  EXPECT_NE(secondLog.find("\"skip\":\"another process is rebuilding the same tables\""),
+            std::string::npos)
+      << secondLog;
+  EXPECT_EQ(secondLog.find("清空"), std::string::npos) << "nothing emptied: " << secondLog;
+
+  EXPECT_EQ(first.waitExit(seconds(60)), 0) << readFile(firstDir.path() / "logs/job.log");
+  expectOneCopyOfEachOrder();
+  EXPECT_EQ(webhook.requests().size(), 2u) << "the first run's start and end only";
+}
+
+// Stop signals while a run is starting (its start message is slow to be answered): one signal
+// lets the run finish; a second one, or a stop timeout that has passed, interrupts it: the end
+// message says so and the status is 4. The next run is clean.
+TEST_F(Operations, StopSignalsDuringARun) {
+  struct Case {
+    int signals;
+    std::string stopTimeout;
+    int status;
+    bool interrupted;
+  };
+  const Case cases[] = {
+      {1, "5m", 0, false},
+      {2, "5m", 4, true},
+      {1, "0s", 4, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.signals) + " signal(s), StopTimeout " + c.stopTimeout);
+    test_support::HttpServer webhook;
+    webhook.setReply({200, "", milliseconds(1500), test_support::Reply::Mode::kComplete});
+    TempDir dir;
+    dir.write("config.toml",
+              config(webhook.url("/send"), "StopTimeout = " + tomlString(c.stopTimeout) + "\n"));
+    ProgramRun run(AO_MYSQL_BIN, dir.path(), {"--once"});
+    ASSERT_TRUE(webhook.waitForRequests(1, seconds(20))) << run.output();
+    for (int k = 1; k <= c.signals; ++k) {
+      run.signal(k == 1 ? SIGTERM : SIGINT);
+      ASSERT_TRUE(run.waitForText("logs/job.log", "\"count\":" + std::to_string(k), seconds(5)));
+    }
+    EXPECT_EQ(run.waitExit(seconds(60)), c.status);
+    ASSERT_TRUE(webhook.waitForRequests(2, seconds(5)));
+    const std::string end = webhook.requests()[1].body;
+    EXPECT_EQ(end.find("运行被停止信号中断") != std::string::npos, c.interrupted) << end;
+    const std::string log = readFile(dir.path() / "logs/job.log");
+    EXPECT_EQ(log.find("\"stop\":\"interrupting the run\"") != std::string::npos, c.interrupted);
+    if (!c.interrupted) expectOneCopyOfEachOrder();
+  }
+  TempDir dir;
+  dir.write("config.toml", config(""));
+  ProgramRun next(AO_MYSQL_BIN, dir.path(), {"--once"});
+  EXPECT_EQ(next.waitExit(seconds(60)), 0);
+  expectOneCopyOfEachOrder();
+}
+
+// --check: one line per check, "FAIL" naming what is wrong, status 1 then; nothing changes.
+TEST_F(Operations, CheckNamesWhatIsWrong) {
+  execOk(analysis_->db(), "INSERT INTO dwd_f_account_order_test (order_code) VALUES ('KEEP')");
+  execOk(analysis_->db(), "ALTER TABLE dwd_f_account_return_test DROP COLUMN order_code");
+  struct Case {
+    std::string config;
+    int status;
+    std::vector<std::string> lines;  // each at the start of a line of the output
+  };
+  std::string unreachable = config("");
+  const std::string address = serverSetting("AO_MYSQL_ADDRESS");
+  unreachable.replace(unreachable.find(address), address.size(), "127.0.0.1:1");
+  const Case cases[] = {
+      {config(""),
+       0,
+       {"ok    configuration", "ok    MySQL Mysql.Dbname ", "ok    table dwd_f_account_order"}},
+      {config("", "", true),
+       1,
+       {"ok    table dwd_f_account_order_test", "FAIL  table dwd_f_account_return_test: "}},
+      {unreachable, 1, {"FAIL  MySQL Mysql.Dbname (127.0.0.1:1/"}},
+      {config("", "LockDir = \"/nonexistent/ao\"\n"), 1, {"FAIL  lock directory"}},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write("config.toml", c.config);
+    ProgramRun run(AO_MYSQL_BIN, dir.path(), {"--check"});
+    EXPECT_EQ(run.waitExit(seconds(30)), c.status) << run.output();
+    const std::string out = "\n" + run.output();
+    for (const std::string& line : c.lines) {
+      EXPECT_NE(out.find("\n" + line), std::string::npos) << line << " in:" << out;
+    }
+    EXPECT_EQ(out.find("\nFAIL") != std::string::npos, c.status != 0) << out;
+  }
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM dwd_f_account_order_test"), 1) << "nothing emptied";
+}
+
+}  // namespace
+}  // namespace ao::test
