@@ -11,6 +11,25 @@ namespace ao {
 
 ClickhouseClient ClickhouseDB;
 
+namespace {
+
+void openClickhouse() {
+  namespace log = common_utils::log;
+  ClickhouseDB = ClickhouseClient::open(ClickhouseSettings{
+      GF.Clickhouse.Host, GF.Clickhouse.Username, GF.Clickhouse.Password, GF.Clickhouse.DB});
+  if (ClickhouseDB.isOpen()) {
+    log::Info("连接数据库成功", log::String("", "clickhouse"));
+  } else {
+    log::Info("打开数据库失败：", log::Error(ClickhouseDB.openError()));
+  }
+}
+
+}  // namespace
+
+void reopenClickhouse() {
+  if (!ClickhouseDB.isOpen()) openClickhouse();
+}
+
 Status InitClickhouse() { return initClickhouseInZone(locateShanghai()); }
 
 Status initClickhouseInZone(const Result<const date::time_zone*>& zone) {
@@ -20,13 +39,7 @@ Status initClickhouseInZone(const Result<const date::time_zone*>& zone) {
     return Error{zone.error()};
   }
 
-  ClickhouseDB = ClickhouseClient::open(ClickhouseSettings{
-      GF.Clickhouse.Host, GF.Clickhouse.Username, GF.Clickhouse.Password, GF.Clickhouse.DB});
-  if (ClickhouseDB.isOpen()) {
-    log::Info("连接数据库成功", log::String("", "clickhouse"));
-  } else {
-    log::Info("打开数据库失败：", log::Error(ClickhouseDB.openError()));
-  }
+  openClickhouse();
 
   const auto now =
       std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());

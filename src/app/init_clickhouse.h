@@ -17,6 +17,10 @@ extern ClickhouseClient ClickhouseDB;
 // error only when the time zone cannot be loaded: start-up must not go on without it.
 Status InitClickhouse();
 
+// At the start of a run: opens ClickhouseDB again, with InitClickhouse's lines, when it is not
+// open. Only between runs: no task may use the handle.
+void reopenClickhouse();
+
 // InitClickhouse with the outcome of the time zone lookup given, so that its failure can be
 // tested.
 Status initClickhouseInZone(const Result<const date::time_zone*>& zone);

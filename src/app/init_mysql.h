@@ -1,5 +1,6 @@
 #pragma once
-// The three MySQL handles of the job, opened once at start-up and never closed.
+// The three MySQL handles of the job, opened at start-up and, when they are not open, again at
+// the start of each run; never closed.
 
 #include "db/mysql/mysql_db.h"
 
@@ -13,5 +14,10 @@ extern MysqlDB VelmorSubjectDB;  // Mysql.Dbname3
 // when the one before it opened, logging each outcome; a handle left unopened answers
 // every statement with an error. Start-up goes on either way.
 void InitMysql();
+
+// At the start of a run: opens again, with InitMysql's lines, the handles that are not open (a
+// database down at start-up is used as soon as it is back), in the same order and on the same
+// terms. A handle that is open stays as it is. Only between runs: no task may use the handles.
+void reopenMysqlHandles();
 
 }  // namespace ao

@@ -124,6 +124,9 @@ StartedRun dealDataForClickhouse(RunTicket ticket, RunTasks& tasks, const Progra
   tasks.joinAll();
   Result<RunLock> lock = takeRunLock(clickhouseRunLock());
   if (!lock.ok()) return lock.failure();
+  // A database that was down at start-up, or at the last run, is used as soon as it is back.
+  reopenMysqlHandles();
+  reopenClickhouse();
   // The target of this run: what its truncation learns of the tables, its writer uses.
   auto target = std::make_shared<ClickhouseTarget>(ClickhouseDB);
   std::shared_ptr<RunContext> run = prepareRun(std::move(ticket), std::move(*lock), options,
@@ -140,6 +143,7 @@ StartedRun dealData(RunTicket ticket, RunTasks& tasks, const ProgramOptions& opt
   tasks.joinAll();
   Result<RunLock> lock = takeRunLock(mysqlRunLock());
   if (!lock.ok()) return lock.failure();
+  reopenMysqlHandles();
   // The target of this run, in the run's table set: what its truncation learns of the tables,
   // its writer uses. The run rewrites the order-detail table that its performance changes read.
   std::shared_ptr<MysqlTarget> target;

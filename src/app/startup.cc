@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "common_utils/log/log.h"
 #include "config/config.h"
@@ -14,23 +16,39 @@ namespace log = common_utils::log;
 
 namespace {
 
+// A duration setting of [Run]; `fallback` when it is empty.
+Result<std::chrono::nanoseconds> durationOf(std::string_view key, const std::string& text,
+                                            std::chrono::nanoseconds fallback) {
+  if (text.empty()) return fallback;
+  Result<std::chrono::nanoseconds> duration = parseGoDuration(text);
+  if (!duration.ok()) return Error{"Run." + std::string(key) + ": " + duration.error()};
+  if (duration->count() < 0) return Error{"Run." + std::string(key) + ": must not be negative"};
+  return duration;
+}
+
 Result<std::chrono::nanoseconds> stopTimeoutOf(const std::string& text) {
-  if (text.empty()) return std::chrono::nanoseconds(std::chrono::minutes(5));
-  Result<std::chrono::nanoseconds> timeout = parseGoDuration(text);
-  if (!timeout.ok()) return Error{"Run.StopTimeout: " + timeout.error()};
-  if (timeout->count() < 0) return Error{"Run.StopTimeout: must not be negative"};
-  return timeout;
+  return durationOf("StopTimeout", text, std::chrono::minutes(5));
+}
+
+Result<std::chrono::nanoseconds> retryForOf(const std::string& text) {
+  return durationOf("RetryFor", text, std::chrono::seconds(30));
 }
 
 }  // namespace
 
 std::chrono::nanoseconds runStopTimeout() { return *stopTimeoutOf(GF.Run.StopTimeout); }
 
+std::chrono::milliseconds runRetryFor() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(*retryForOf(GF.Run.RetryFor));
+}
+
 void startConfig() {
   Status status = InitConfig();
   if (status) {
     if (Result<std::chrono::nanoseconds> timeout = stopTimeoutOf(GF.Run.StopTimeout); !timeout) {
       status = Error{timeout.error()};
+    } else if (Result<std::chrono::nanoseconds> retry = retryForOf(GF.Run.RetryFor); !retry) {
+      status = Error{retry.error()};
     }
   }
   if (!status) {

@@ -13,6 +13,8 @@ void startConfig();
 
 // Run.StopTimeout, 5 minutes when empty; valid once startConfig() has returned.
 std::chrono::nanoseconds runStopTimeout();
+// Run.RetryFor, 30 seconds when empty; valid once startConfig() has returned.
+std::chrono::milliseconds runRetryFor();
 
 // Builds the logger from GF.Log and logs "InitLog"; on failure prints
 // "InitLog failed: <text>" and exits 1.

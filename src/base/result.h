@@ -22,10 +22,12 @@ enum class ErrorKind {
 struct Error {
   Error(std::string text) : message(std::move(text)) {}  // NOLINT(google-explicit-constructor)
   Error(const char* text) : message(text) {}             // NOLINT(google-explicit-constructor)
-  Error(ErrorKind errorKind, std::string text) : kind(errorKind), message(std::move(text)) {}
+  Error(ErrorKind errorKind, std::string text, unsigned errorCode = 0)
+      : kind(errorKind), message(std::move(text)), code(errorCode) {}
 
   ErrorKind kind = ErrorKind::kFailed;
   std::string message;
+  unsigned code = 0;  // the peer's or the client library's own error number, where one was given
 };
 
 // Either a value or an error.

@@ -80,6 +80,9 @@ struct RunConf {
   // How long a run that is going may still take after SIGTERM or SIGINT before it is
   // interrupted, as "30s", "5m", "1h30m"; empty: 5m.
   std::string StopTimeout;
+  // How long, in all, a MySQL statement that a passing outage broke (the server restarting, too
+  // many connections, a lock wait timeout) is tried again, as a duration; empty: 30s.
+  std::string RetryFor;
 };
 
 struct GlobalConf {

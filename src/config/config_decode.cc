@@ -61,7 +61,7 @@ std::vector<Field> fieldsOf(CkConf& c) {
 }
 
 std::vector<Field> fieldsOf(RunConf& c) {
-  return {{"LockDir", &c.LockDir}, {"StopTimeout", &c.StopTimeout}};
+  return {{"LockDir", &c.LockDir}, {"StopTimeout", &c.StopTimeout}, {"RetryFor", &c.RetryFor}};
 }
 
 // The sections of conf, each field pointing into conf.

@@ -14,9 +14,10 @@ bool ProgressDue::operator()() {
   return true;
 }
 
-void PipelineCounts::add(int64_t read, int64_t pushed, int64_t failedLookups) {
+void PipelineCounts::add(int64_t read, int64_t pushed, int64_t unreadRows, int64_t failedLookups) {
   const int64_t readSoFar = read_ += read;
   const int64_t pushedSoFar = pushed_ += pushed;
+  unreadRows_ += unreadRows;
   failedLookups_ += failedLookups;
   if (!due_()) return;
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started_;
@@ -40,9 +41,17 @@ std::string PipelineTally::summary() const {
     if (!text.empty()) text += "; ";
     text += counts.name() + " read=" + std::to_string(counts.read()) +
             " pushed=" + std::to_string(counts.pushed()) +
+            " unread_rows=" + std::to_string(counts.unreadRows()) +
             " failed_lookups=" + std::to_string(counts.failedLookups());
   }
   return text;
+}
+
+int64_t PipelineTally::unreadRows() const {
+  std::lock_guard lock(mutex_);
+  int64_t total = 0;
+  for (const PipelineCounts& counts : pipelines_) total += counts.unreadRows();
+  return total;
 }
 
 int64_t PipelineTally::failedLookups() const {

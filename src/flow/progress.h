@@ -28,13 +28,15 @@ class PipelineCounts {
  public:
   explicit PipelineCounts(std::string name) : name_(std::move(name)) {}
 
-  // Adds a page's rows: read from the source, pushed onto the queue, and lookups that failed
-  // (a statement error, not a row not found); logs the progress line when it is due.
-  void add(int64_t read, int64_t pushed, int64_t failedLookups);
+  // Adds a page's rows: read from the source, pushed onto the queue, read only in part (a cell
+  // that could not be read into its field), and lookups that failed (a statement error, not a
+  // row not found); logs the progress line when it is due.
+  void add(int64_t read, int64_t pushed, int64_t unreadRows, int64_t failedLookups);
 
   const std::string& name() const { return name_; }
   int64_t read() const { return read_.load(); }
   int64_t pushed() const { return pushed_.load(); }
+  int64_t unreadRows() const { return unreadRows_.load(); }
   int64_t failedLookups() const { return failedLookups_.load(); }
 
  private:
@@ -42,6 +44,7 @@ class PipelineCounts {
   const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
   std::atomic<int64_t> read_{0};
   std::atomic<int64_t> pushed_{0};
+  std::atomic<int64_t> unreadRows_{0};
   std::atomic<int64_t> failedLookups_{0};
   ProgressDue due_;
 };
@@ -51,8 +54,12 @@ class PipelineTally {
  public:
   // The counts of the pipeline named `name` (its scan's message), made on first use.
   PipelineCounts& of(std::string_view name);
-  // "<name> read=N pushed=N failed_lookups=N; ..." in the order the pipelines started.
+  // "<name> read=N pushed=N unread_rows=N failed_lookups=N; ..." in the order the pipelines
+  // started.
   std::string summary() const;
+  // Totals over the pipelines: rows built from a source row read only in part, or with a
+  // lookup that failed, are stored all the same, degraded.
+  int64_t unreadRows() const;
   int64_t failedLookups() const;
 
  private:

@@ -40,6 +40,12 @@ std::string failedRunContent(const RunTally& tally, std::string_view failureCont
   if (const int64_t nulled = total(tally.nulled); nulled != 0) {
     content += "，时间值置空 " + std::to_string(nulled) + " 个";
   }
+  if (const int64_t unread = tally.pipelines.unreadRows(); unread != 0) {
+    content += "，源数据读取不全 " + std::to_string(unread) + " 行";
+  }
+  if (const int64_t failed = tally.pipelines.failedLookups(); failed != 0) {
+    content += "，关联查询失败 " + std::to_string(failed) + " 次";
+  }
   if (tally.interrupted.load()) content += "，运行被停止信号中断";
   return content;
 }
@@ -57,7 +63,9 @@ void endRun(RunContext& run, const RunEndTexts& texts) {
     log::Info(texts.failureLine, log::Int("failed_scans", tally.failedScans.load()),
               log::Int("failed_truncations", tally.failedTruncations.load()),
               log::Int("refused_rows", total(tally.refused)),
-              log::Int("nulled_values", total(tally.nulled)));
+              log::Int("nulled_values", total(tally.nulled)),
+              log::Int("unread_rows", tally.pipelines.unreadRows()),
+              log::Int("failed_lookups", tally.pipelines.failedLookups()));
     announce(url, failedRunContent(tally, texts.failureContent));
   }
   const std::chrono::duration<double> duration = std::chrono::steady_clock::now() - tally.started;

@@ -32,6 +32,7 @@ struct RunTally {
     if (interrupted.load() || failedScans.load() != 0 || failedTruncations.load() != 0) {
       return false;
     }
+    if (pipelines.unreadRows() != 0 || pipelines.failedLookups() != 0) return false;
     for (std::size_t kind = 0; kind < kDetailKindCount; ++kind) {
       if (refused[kind].load() != 0 || nulled[kind].load() != 0) return false;
     }

@@ -64,7 +64,9 @@ void runPipeline(RunContext& run, const Pipeline<Source, Detail>& pipeline) {
     if (pipeline.fetch && run.pageLookups) pipeline.fetch(rows, lookups);
     return [&pipeline, &queue, &counts, page = std::move(page), lookups = std::move(lookups)] {
       int64_t pushed = 0;
+      int64_t unread = 0;
       for (const ScannedRow<Source>& row : page) {
+        if (!row.read.ok()) ++unread;
         if (!rowGoesOn(pipeline.scan, row)) continue;
         std::optional<Detail> detail = pipeline.detailOf(row.record, lookups);
         if (detail) {
@@ -72,7 +74,7 @@ void runPipeline(RunContext& run, const Pipeline<Source, Detail>& pipeline) {
           ++pushed;
         }
       }
-      counts.add(static_cast<int64_t>(page.size()), pushed, lookups.failures());
+      counts.add(static_cast<int64_t>(page.size()), pushed, unread, lookups.failures());
     };
   };
   if (pipeline.mode == ScanMode::kConcurrent) {

@@ -686,7 +686,7 @@ TEST_F(CkPipelines, AMissingTableFailsItsScanAndTheLookupsThatNeedIt) {
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[1].body,
             webhookBody("Clickhouse 订单回款数据处理结束，但有失败：数据读取失败 1 处，"
-                        "数据表清空失败 0 张，未写入 0 行"));
+                        "数据表清空失败 0 张，未写入 0 行，关联查询失败 20 次"));
 }
 
 // account_order_mysql stores the same rows as account_order_ck: both run on the fixture, into

@@ -297,13 +297,25 @@ TEST_F(CkRebuild, ATimeTheTargetCannotHoldIsStoredAsNullAndTheRunFails) {
                         "数据表清空失败 0 张，未写入 0 行，时间值置空 1 个"));
 }
 
-// A lookup that fails is logged and leaves its columns empty; the order is still stored.
+// A lookup that fails is logged and leaves its columns empty; the order is still stored, but the
+// run, whose rows are degraded, ends as failed and says how many lookups failed.
 TEST_F(CkRebuild, AFailedLookupIsLoggedAndTheOrderGoesOn) {
+  test_support::HttpServer webhook;
   execOk(analysis_->db(), "RENAME TABLE contract TO contract_away");
-  const int status = runOnce("");
+  const int status = runOnce(webhook.url("/send"));
   execOk(analysis_->db(), "RENAME TABLE contract_away TO contract");
 
-  EXPECT_EQ(status, 0) << log_;
+  EXPECT_EQ(status, 1) << log_;
+  logAt("\"msg\":\"Clickhouse data processing finished with failures\"");
+  const std::vector<test_support::RecordedRequest> requests = webhook.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].body,
+            webhookBody("Clickhouse 订单回款数据处理结束，但有失败：数据读取失败 0 处，"
+                        "数据表清空失败 0 张，未写入 0 行，关联查询失败 250 次"));
+  EXPECT_NE(log_.find("dealAllDataAccountOrder read=251 pushed=250 unread_rows=0 "
+                      "failed_lookups=250;"),
+            std::string::npos)
+      << log_.substr(log_.find("run summary"));
   EXPECT_EQ(query("SELECT count(), countIf(contract_status = '未签协议' AND contract_code = '' AND "
                   "contract_time IS NULL) FROM dwd_f_order"),
             "250\t250\n");

@@ -252,7 +252,9 @@ TEST_F(ClickhouseWriterTest, TimeTheColumnCannotHoldIsStoredAsNullAndTheRunSaysS
   EXPECT_EQ(final[0], (LockedJsonLog::Line{{"failed_scans", 0},
                                            {"failed_truncations", 0},
                                            {"refused_rows", 0},
-                                           {"nulled_values", 1}}));
+                                           {"nulled_values", 1},
+                                           {"unread_rows", 0},
+                                           {"failed_lookups", 0}}));
   EXPECT_EQ(endMessage(),
             webhookBody("Clickhouse 订单回款数据处理结束，但有失败：数据读取失败 0 处，"
                         "数据表清空失败 0 张，未写入 0 行，时间值置空 1 个"));

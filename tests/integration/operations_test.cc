@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -152,6 +153,37 @@ TEST_F(Operations, StopSignalsDuringARun) {
   dir.write("config.toml", config(""));
   ProgramRun next(AO_MYSQL_BIN, dir.path(), {"--once"});
   EXPECT_EQ(next.waitExit(seconds(60)), 0);
+  expectOneCopyOfEachOrder();
+}
+
+// A database that is down when the process starts (here: not there yet) is used by the first run
+// after it is back: each run opens again the handles that are not open.
+TEST_F(Operations, ADatabaseDownAtStartUpIsUsedOnceItIsBack) {
+  const std::string late = "ao_it_ops_late_" + std::to_string(::getpid());
+  execOk(analysis_->server(), "DROP DATABASE IF EXISTS " + quoteIdentifier(late));
+  test_support::HttpServer webhook;
+  TempDir dir;
+  JobConfig job{.spec = "* * * * * *",
+                .url = webhook.url("/send"),
+                .analysisDb = analysis_->name(),
+                .velmorDb = late,
+                .subjectDb = subject_->name()};
+  dir.write("config.toml", jobConfigText(job));
+  ProgramRun run(AO_MYSQL_BIN, dir.path());
+  ASSERT_TRUE(webhook.waitForRequests(2, seconds(30))) << run.output();
+  EXPECT_NE(webhook.requests()[1].body.find("但有失败"), std::string::npos)
+      << "the first run could not read the sale records";
+
+  ScratchMysqlDatabase velmor("ao_it_ops_late");
+  ASSERT_EQ(velmor.name(), late);
+  loadMysqlDdl(velmor.db(), AO_SOURCE_DIR, "velmor_sources.sql");
+  ASSERT_TRUE(run.waitForText("logs/job.log", "All account data has been processed and saved",
+                              seconds(30)));
+  run.signal(SIGTERM);
+  EXPECT_EQ(run.waitExit(seconds(30)), 0);
+  const std::string log = readFile(dir.path() / "logs/job.log");
+  EXPECT_NE(log.find("\"初始化MySQL\":\"velmor 数据库失败\""), std::string::npos) << log;
+  EXPECT_NE(log.find("\"初始化MySQL\":\"velmor 数据库成功\""), std::string::npos) << log;
   expectOneCopyOfEachOrder();
 }
 

@@ -17,6 +17,7 @@ struct JobConfig {
   std::string logPath = "logs/job.log";  // JSON lines
   bool mysqlTest = false;                // Mysql.Test: the "_test" MySQL detail tables
   std::string extra{};                   // more of the file, as written (e.g. a [Run] section)
+  std::string mysqlAddress{};            // Mysql.Address; empty: the shared test server's
 };
 
 // A TOML basic string.
@@ -34,7 +35,9 @@ inline std::string jobConfigText(const JobConfig& config) {
                      "\nUrl = " + tomlString(config.url) +
                      "\n[Log]\nLogPath = " + tomlString(config.logPath) + "\nFormat = \"json\"\n";
   if (!config.analysisDb.empty()) {
-    text += "[Mysql]\nAddress = " + tomlString(serverSetting("AO_MYSQL_ADDRESS")) +
+    const std::string address =
+        config.mysqlAddress.empty() ? serverSetting("AO_MYSQL_ADDRESS") : config.mysqlAddress;
+    text += "[Mysql]\nAddress = " + tomlString(address) +
             "\nUsername = " + tomlString(serverSetting("AO_MYSQL_USER")) +
             "\nPassword = " + tomlString(serverSetting("AO_MYSQL_PASSWORD")) +
             "\nDbname = " + tomlString(config.analysisDb) +

@@ -18,7 +18,9 @@ Status MysqlDB::open(const MysqlSettings& settings, MysqlPoolOptions options) {
       std::move(*endpoint), MysqlLogin{settings.user, settings.password, settings.database},
       options);
   phase_ = Phase::kOpen;  // for the one statement below
-  Result<RowSet> version = query("SELECT VERSION()");
+  // Not retried: a server that is down at start-up is asked again at the start of each run.
+  Result<StatementOutcome> version =
+      run("SELECT VERSION()", {}, RunOptions{.logged = false, .lookup = false, .retries = false});
   if (!version.ok()) {
     phase_ = Phase::kFailed;
     openError_ = version.error();
@@ -100,7 +102,7 @@ Result<StatementOutcome> MysqlDB::run(const BoundStatement& statement, RunOption
   const auto start = std::chrono::steady_clock::now();
   Result<StatementOutcome> outcome =
       phase_ == Phase::kOpen && pool_
-          ? runStatement(*pool_, statement)
+          ? runStatement(*pool_, statement, options.retries)
           : Result<StatementOutcome>(Error{ErrorKind::kUnreachable, notOpenError()});
   const auto duration = std::chrono::steady_clock::now() - start;
   int64_t rows = 0;

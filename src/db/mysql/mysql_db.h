@@ -103,6 +103,7 @@ class MysqlDB {
   struct RunOptions {
     bool logged = false;
     bool lookup = false;  // no row is shown as a failure in the statement log
+    bool retries = true;  // after a passing outage (runStatement)
   };
 
   Result<StatementOutcome> run(const BoundStatement& statement, RunOptions options) const;

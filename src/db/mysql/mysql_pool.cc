@@ -81,6 +81,20 @@ ErrorKind errorKindOf(unsigned errorNumber) {
   return ErrorKind::kFailed;
 }
 
+bool isPassingOutage(unsigned errorNumber) {
+  switch (errorNumber) {
+    case CR_CONNECTION_ERROR:           // 2002 no server at the socket
+    case CR_CONN_HOST_ERROR:            // 2003 no server at the port
+    case ER_CON_COUNT_ERROR:            // 1040 too many connections
+    case ER_TOO_MANY_USER_CONNECTIONS:  // 1203
+    case ER_LOCK_WAIT_TIMEOUT:          // 1205
+    case ER_LOCK_DEADLOCK:              // 1213
+      return true;
+    default:
+      return isConnectionLost(errorNumber);
+  }
+}
+
 bool isConnectionBroken(unsigned errorNumber) {
   // Any client-side error (2000 and up) may leave the protocol state unknown.
   return isConnectionLost(errorNumber) || errorNumber >= CR_MIN_ERROR;
@@ -184,7 +198,8 @@ Result<MysqlPool::Lease> MysqlPool::connect() {
   if (mysql_real_connect(connection, endpoint_.host.c_str(), login_.user.c_str(),
                          login_.password.c_str(), database, endpoint_.port, nullptr,
                          0) == nullptr) {
-    Error error{errorKindOf(mysql_errno(connection)), mysql_error(connection)};
+    Error error{errorKindOf(mysql_errno(connection)), mysql_error(connection),
+                mysql_errno(connection)};
     mysql_close(connection);
     return error;
   }

@@ -42,6 +42,8 @@ struct MysqlPoolOptions {
   std::chrono::seconds readTimeout{600};
   std::chrono::seconds writeTimeout{600};
   size_t maxIdle = 16;
+  // How long, in all, a statement that a passing outage broke is tried again (retriedFailure).
+  std::chrono::milliseconds retryFor{30'000};
 };
 
 // The prepared statements kept on one connection, by their text, the least recently used
@@ -118,6 +120,7 @@ class MysqlPool {
   Result<Lease> connect();
 
   size_t idleCount() const;
+  const MysqlPoolOptions& options() const { return options_; }
 
  private:
   void giveBack(std::unique_ptr<PooledConnection> connection);
@@ -132,6 +135,10 @@ class MysqlPool {
 // Client error numbers after which a connection is unusable.
 bool isConnectionLost(unsigned errorNumber);
 bool isConnectionBroken(unsigned errorNumber);
+// Errors that a passing outage causes and that end once it is over: the connection lost or
+// refused, the server shutting down, too many connections, a lock wait that timed out or a
+// deadlock (the statement was rolled back).
+bool isPassingOutage(unsigned errorNumber);
 // The kind of a failure with a client or server error number (0: none was given).
 ErrorKind errorKindOf(unsigned errorNumber);
 

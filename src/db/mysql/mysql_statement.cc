@@ -2,15 +2,26 @@
 
 #include <mysql.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <random>
+#include <thread>
 #include <type_traits>
 
+#include "common_utils/log/log.h"
 #include "db/mysql/mysql_time.h"
 
 namespace ao {
 namespace {
+
+namespace log = common_utils::log;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::chrono::milliseconds kFirstRetryPause{500};
+constexpr std::chrono::milliseconds kLastRetryPause{8000};
 
 struct Failure {
   std::string message;
@@ -300,15 +311,13 @@ Attempt runOnce(MYSQL* connection, StatementCache& cache, const BoundStatement& 
   return outcome;
 }
 
-}  // namespace
-
-Result<StatementOutcome> runStatement(MysqlPool& pool, const BoundStatement& statement) {
+// One try of the statement. A connection taken from the idle ones may have died meanwhile (the
+// server closes idle connections, or restarted): once more on a new connection, when the
+// statement cannot have run, or only reads.
+Result<StatementOutcome> tryStatement(MysqlPool& pool, const BoundStatement& statement) {
   Result<MysqlPool::Lease> lease = pool.acquire();
   if (!lease.ok()) return lease.failure();
   Attempt attempt = runOnce(lease->get(), lease->statements(), statement);
-  // A connection taken from the idle ones may have died meanwhile (the server closes idle
-  // connections, or restarted). Once more on a new connection, when the statement cannot have
-  // run, or only reads.
   if (const auto* failure = std::get_if<Failure>(&attempt);
       failure != nullptr && lease->reused() && isConnectionLost(failure->errorNumber) &&
       (failure->beforeExecution || onlyReads(statement.sql))) {
@@ -323,9 +332,45 @@ Result<StatementOutcome> runStatement(MysqlPool& pool, const BoundStatement& sta
     const ErrorKind kind = !failure->beforeExecution && failure->kind == ErrorKind::kUnreachable
                                ? ErrorKind::kUnknownOutcome
                                : failure->kind;
-    return Error{kind, std::move(failure->message)};
+    return Error{kind, std::move(failure->message), failure->errorNumber};
   }
   return std::move(std::get<StatementOutcome>(attempt));
+}
+
+// Whether the statement may be sent again after `error`: a passing outage, and the statement
+// either cannot have taken effect (it never reached the server, or the server rolled it back)
+// or only reads.
+bool mayRetry(const Error& error, const BoundStatement& statement) {
+  if (!isPassingOutage(error.code)) return false;
+  return error.kind != ErrorKind::kUnknownOutcome || onlyReads(statement.sql);
+}
+
+// `pause` give or take a quarter, so that the tasks that met the same outage do not all come
+// back at the same moment.
+std::chrono::milliseconds jittered(std::chrono::milliseconds pause) {
+  thread_local std::minstd_rand random{std::random_device{}()};
+  std::uniform_real_distribution<double> factor(0.75, 1.25);
+  return std::chrono::milliseconds(
+      static_cast<int64_t>(static_cast<double>(pause.count()) * factor(random)));
+}
+
+}  // namespace
+
+Result<StatementOutcome> runStatement(MysqlPool& pool, const BoundStatement& statement,
+                                      bool retries) {
+  const Clock::time_point deadline =
+      Clock::now() + (retries ? pool.options().retryFor : std::chrono::milliseconds(0));
+  std::chrono::milliseconds pause = kFirstRetryPause;
+  for (int attempt = 1;; ++attempt) {
+    Result<StatementOutcome> outcome = tryStatement(pool, statement);
+    if (outcome.ok() || !mayRetry(outcome.failure(), statement)) return outcome;
+    const std::chrono::milliseconds wait = jittered(pause);
+    if (Clock::now() + wait > deadline) return outcome;
+    log::Info("MySQL statement retried", log::Error(outcome.error()), log::Int("attempt", attempt),
+              log::Int("pause_ms", wait.count()));
+    std::this_thread::sleep_for(wait);
+    pause = std::min(pause * 2, kLastRetryPause);
+  }
 }
 
 }  // namespace ao

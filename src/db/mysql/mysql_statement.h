@@ -19,8 +19,14 @@ struct StatementOutcome {
 
 // Prepares, binds, executes and reads the whole result. A connection found dead when the
 // statement is prepared (it died while idle, or the server restarted) is replaced and the
-// statement tried once more on a new connection: preparing runs nothing. A failure at or
-// after execution is never retried, since the statement may have run.
-Result<StatementOutcome> runStatement(MysqlPool& pool, const BoundStatement& statement);
+// statement tried once more on a new connection: preparing runs nothing.
+//
+// With `retries`, a statement that a passing outage broke (isPassingOutage) is tried again after
+// a growing pause (0.5 s doubled up to 8 s, give or take a quarter), each retry logged "MySQL
+// statement retried", for the pool's retryFor in all, when it cannot have taken effect or only
+// reads: a write whose connection broke after it was sent is never sent again, since it may
+// have run. Any other failure is returned at once. A broken connection leaves the pool.
+Result<StatementOutcome> runStatement(MysqlPool& pool, const BoundStatement& statement,
+                                      bool retries = true);
 
 }  // namespace ao
