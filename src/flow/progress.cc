@@ -14,7 +14,9 @@ bool ProgressDue::operator()() {
   return true;
 }
 
-void PipelineCounts::add(int64_t read, int64_t pushed, int64_t unreadRows, int64_t failedLookups) {
+void PipelineCounts::add(int64_t read, int64_t pushed, int64_t unreadRows, int64_t failedLookups,
+                         int64_t dataWarnings) {
+  dataWarnings_ += dataWarnings;
   const int64_t readSoFar = read_ += read;
   const int64_t pushedSoFar = pushed_ += pushed;
   unreadRows_ += unreadRows;
@@ -42,7 +44,8 @@ std::string PipelineTally::summary() const {
     text += counts.name() + " read=" + std::to_string(counts.read()) +
             " pushed=" + std::to_string(counts.pushed()) +
             " unread_rows=" + std::to_string(counts.unreadRows()) +
-            " failed_lookups=" + std::to_string(counts.failedLookups());
+            " failed_lookups=" + std::to_string(counts.failedLookups()) +
+            " data_warnings=" + std::to_string(counts.dataWarnings());
   }
   return text;
 }
@@ -51,6 +54,13 @@ int64_t PipelineTally::unreadRows() const {
   std::lock_guard lock(mutex_);
   int64_t total = 0;
   for (const PipelineCounts& counts : pipelines_) total += counts.unreadRows();
+  return total;
+}
+
+int64_t PipelineTally::dataWarnings() const {
+  std::lock_guard lock(mutex_);
+  int64_t total = 0;
+  for (const PipelineCounts& counts : pipelines_) total += counts.dataWarnings();
   return total;
 }
 

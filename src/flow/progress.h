@@ -31,13 +31,15 @@ class PipelineCounts {
   // Adds a page's rows: read from the source, pushed onto the queue, read only in part (a cell
   // that could not be read into its field), and lookups that failed (a statement error, not a
   // row not found); logs the progress line when it is due.
-  void add(int64_t read, int64_t pushed, int64_t unreadRows, int64_t failedLookups);
+  void add(int64_t read, int64_t pushed, int64_t unreadRows, int64_t failedLookups,
+           int64_t dataWarnings);
 
   const std::string& name() const { return name_; }
   int64_t read() const { return read_.load(); }
   int64_t pushed() const { return pushed_.load(); }
   int64_t unreadRows() const { return unreadRows_.load(); }
   int64_t failedLookups() const { return failedLookups_.load(); }
+  int64_t dataWarnings() const { return dataWarnings_.load(); }
 
  private:
   const std::string name_;
@@ -46,6 +48,7 @@ class PipelineCounts {
   std::atomic<int64_t> pushed_{0};
   std::atomic<int64_t> unreadRows_{0};
   std::atomic<int64_t> failedLookups_{0};
+  std::atomic<int64_t> dataWarnings_{0};
   ProgressDue due_;
 };
 
@@ -54,13 +57,15 @@ class PipelineTally {
  public:
   // The counts of the pipeline named `name` (its scan's message), made on first use.
   PipelineCounts& of(std::string_view name);
-  // "<name> read=N pushed=N unread_rows=N failed_lookups=N; ..." in the order the pipelines
-  // started.
+  // "<name> read=N pushed=N unread_rows=N failed_lookups=N data_warnings=N; ..." in the order
+  // the pipelines started.
   std::string summary() const;
   // Totals over the pipelines: rows built from a source row read only in part, or with a
   // lookup that failed, are stored all the same, degraded.
   int64_t unreadRows() const;
   int64_t failedLookups() const;
+  // Source data the rules handle by design (reported, not a failure).
+  int64_t dataWarnings() const;
 
  private:
   mutable std::mutex mutex_;

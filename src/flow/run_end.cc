@@ -74,6 +74,7 @@ void endRun(RunContext& run, const RunEndTexts& texts) {
             log::String("nulled", perTable(tally.nulled, texts)),
             log::Int("failed_scans", tally.failedScans.load()),
             log::Int("failed_truncations", tally.failedTruncations.load()),
+            log::Int("data_warnings", tally.pipelines.dataWarnings()),
             log::String("pipelines", tally.pipelines.summary()),
             log::Float("duration", duration.count()));
   run.finish();

@@ -62,6 +62,10 @@ class PageLookups {
 
   // Lookups answered by their own statement that failed (an error, not a row not found).
   int64_t failures() const { return failures_; }
+  // Source data the rules handle by design but an operator should hear of (a filter that does
+  // not parse, a payment row not found), met by the page's rows.
+  void noteDataWarning() const { ++dataWarnings_; }
+  int64_t dataWarnings() const { return dataWarnings_; }
 
   const DatabaseHandles& db() const { return db_; }
   MysqlTableSet tables() const { return tables_; }
@@ -89,7 +93,9 @@ class PageLookups {
   const DatabaseHandles& db_;
   MysqlTableSet tables_;
   bool batched_;
-  mutable int64_t failures_ = 0;  // a page's rows are worked through by one task at a time
+  // A page's rows are worked through by one task at a time.
+  mutable int64_t failures_ = 0;
+  mutable int64_t dataWarnings_ = 0;
   Fetched<DataexportOrder> orders_;
   Fetched<DwdFAccountOrder> orderDetails_;
   Fetched<Contract> contracts_;

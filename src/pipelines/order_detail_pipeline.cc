@@ -82,8 +82,8 @@ void allDataDataexportOrderForAccountOrder(RunContext& run) {
                   .detailOf = [](const DataexportOrder& order,
                                  const PageLookups& lookups) -> std::optional<DwdFAccountOrder> {
                     // The filter is parsed, and its failure logged, before the key test.
-                    OrderFilter filter =
-                        filterOf(order.Filter, "dealAllDataAccountOrder, filter.json.Unmarshal");
+                    OrderFilter filter = filterOf(lookups, order.Filter,
+                                                  "dealAllDataAccountOrder, filter.json.Unmarshal");
                     if (order.OrderCode.empty()) return std::nullopt;
                     return orderDetailOf(order, factsOf(order, std::move(filter), lookups));
                   },

@@ -30,8 +30,8 @@ ReturnFacts factsOf(const DataexportOrder& order, const PageLookups& lookups) {
   facts.earliestSale = foundOrEmpty(
       lookups.saleRecordOfOrder(order.OrderCode, SaleRecordForm::kEarliestCompact), kMessage);
   facts.filter =
-      filterOf(order.Filter, "allDataDataexportOrderForAccountReturn, filter.json.Unmarshal",
-               order.OrderCode);
+      filterOf(lookups, order.Filter,
+               "allDataDataexportOrderForAccountReturn, filter.json.Unmarshal", order.OrderCode);
   facts.saleTime = saleTimeOf(lookups, order, order.OrderCode, kMessage);
   facts.paymentNumber = paymentNumberOf(lookups, order, kMessage);
   return facts;

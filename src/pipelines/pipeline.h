@@ -74,7 +74,8 @@ void runPipeline(RunContext& run, const Pipeline<Source, Detail>& pipeline) {
           ++pushed;
         }
       }
-      counts.add(static_cast<int64_t>(page.size()), pushed, unread, lookups.failures());
+      counts.add(static_cast<int64_t>(page.size()), pushed, unread, lookups.failures(),
+                 lookups.dataWarnings());
     };
   };
   if (pipeline.mode == ScanMode::kConcurrent) {

@@ -42,7 +42,7 @@ RefundFacts factsOf(const RefundRecord& refund, const PageLookups& lookups) {
   order.orderDetail = foundOrEmpty(lookups.orderDetailOfCode(refund.OrderCode), kMessage);
   order.contract = foundOrEmpty(lookups.contractOfOrder(refund.OrderCode), kMessage);
   order.userRegtime = userRegtimeOf(lookups, order.order.UserID, kMessage);
-  order.filter = filterOf(order.order.Filter,
+  order.filter = filterOf(lookups, order.order.Filter,
                           "allDataRefundRecordForAccountOrderChange, filter.json.Unmarshal");
   order.collections = collectionsOf(lookups, order.order, kMessage);
   return facts;

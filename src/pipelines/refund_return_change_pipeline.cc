@@ -34,7 +34,7 @@ ReturnChangeFacts factsOf(const RefundRecord& refund, const PageLookups& lookups
   facts.latestSale = foundOrEmpty(
       lookups.saleRecordOfOrder(refund.OrderCode, SaleRecordForm::kLatestCompact, true),
       kLookupMessage);
-  facts.filter = filterOf(facts.order.Filter,
+  facts.filter = filterOf(lookups, facts.order.Filter,
                           "allDataRefundRecordForAccountReturnChange, filter.json.Unmarshal",
                           facts.order.OrderCode);
   facts.paymentNumber = paymentNumberOf(lookups, facts.order, kMessage);

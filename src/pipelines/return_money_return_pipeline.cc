@@ -38,7 +38,7 @@ ReturnFacts factsOf(const ReturnMoneyRecord& record, const PageLookups& lookups)
   facts.earliestSale = foundOrEmpty(
       lookups.saleRecordOfOrder(record.OrderCode, SaleRecordForm::kEarliestCompact), kMessage);
   facts.filter =
-      filterOf(facts.order.Filter,
+      filterOf(lookups, facts.order.Filter,
                "allDataReturnMoneyRecordForAccountReturn, filter.json.Unmarshal", record.OrderCode);
   facts.saleTime = saleTimeOf(lookups, facts.order, record.OrderCode, kMessage);
   return facts;

@@ -13,13 +13,14 @@ namespace {
 namespace log = common_utils::log;
 
 template <class Payment>
-std::string transactionIdOf(const Lookup<Payment>& payment, const std::string& outTradeNo,
-                            const log::Message& message) {
+std::string transactionIdOf(const PageLookups& lookups, const Lookup<Payment>& payment,
+                            const std::string& outTradeNo, const log::Message& message) {
   std::string error;
   if (!payment.ok()) {
     error = payment.error();
   } else if (!payment->has_value()) {
     error = kPaymentNotFound;
+    lookups.noteDataWarning();
   } else {
     return (*payment)->TransactionID;
   }
@@ -38,19 +39,22 @@ std::vector<const DataexportOrder*> fetchedOrders(const PageLookups& lookups,
   return orders;
 }
 
-OrderFilter filterOf(std::string_view text, const log::Message& message) {
+OrderFilter filterOf(const PageLookups& lookups, std::string_view text,
+                     const log::Message& message) {
   Result<OrderFilter> decoded = decodeOrderFilter(text);
   if (!decoded) {
+    lookups.noteDataWarning();
     log::Info(message, log::Error(decoded.error()));
     return {};
   }
   return std::move(decoded).value();
 }
 
-OrderFilter filterOf(std::string_view text, const log::Message& message,
+OrderFilter filterOf(const PageLookups& lookups, std::string_view text, const log::Message& message,
                      std::string_view orderCode) {
   Result<OrderFilter> decoded = decodeOrderFilter(text);
   if (!decoded) {
+    lookups.noteDataWarning();
     log::Info(message, log::Error(decoded.error()),
               log::String("data_exOrder.Filter", std::string(text)),
               log::String("OrderCode", std::string(orderCode)));
@@ -131,10 +135,11 @@ std::string paymentNumberOf(const PageLookups& lookups, const DataexportOrder& o
     case PaymentChannel::kNone:
       return "";
     case PaymentChannel::kWeixin:
-      return transactionIdOf(lookups.weixinPayOfTradeNo(order.OutTradeNo), order.OutTradeNo,
-                             message);
+      return transactionIdOf(lookups, lookups.weixinPayOfTradeNo(order.OutTradeNo),
+                             order.OutTradeNo, message);
     case PaymentChannel::kAli:
-      return transactionIdOf(lookups.aliPayOfTradeNo(order.OutTradeNo), order.OutTradeNo, message);
+      return transactionIdOf(lookups, lookups.aliPayOfTradeNo(order.OutTradeNo), order.OutTradeNo,
+                             message);
   }
   return "";
 }

@@ -51,10 +51,12 @@ std::vector<const DataexportOrder*> fetchedOrders(const PageLookups& lookups,
 // The order's filter map, empty when the text is not a JSON object (the empty text included;
 // JSON null is an empty map without a line). Order details and performance changes log the
 // failure under `message` with "error"; returns and return changes also give the text
-// ("data_exOrder.Filter") and the order number ("OrderCode").
-OrderFilter filterOf(std::string_view text, const common_utils::log::Message& message);
-OrderFilter filterOf(std::string_view text, const common_utils::log::Message& message,
-                     std::string_view orderCode);
+// ("data_exOrder.Filter") and the order number ("OrderCode"). A failure is the data as it is: it
+// counts as a data warning of the page (PageLookups::noteDataWarning).
+OrderFilter filterOf(const PageLookups& lookups, std::string_view text,
+                     const common_utils::log::Message& message);
+OrderFilter filterOf(const PageLookups& lookups, std::string_view text,
+                     const common_utils::log::Message& message, std::string_view orderCode);
 
 // The registration time of the order's customer (rules: userIdKind), absent when nothing is
 // found. A failed enterprise query is logged as "处理用户订单表数据" with
@@ -84,7 +86,7 @@ inline constexpr std::string_view kPaymentNotFound = "record not found";
 
 // The transaction_id of the order's WeChat or Alipay payment (rules: paymentChannelOf); empty
 // when there is no channel to ask. A failed lookup, a missing row included, is logged under
-// `message` with "error" and "out_trade_no".
+// `message` with "error" and "out_trade_no"; a missing row counts as a data warning.
 std::string paymentNumberOf(const PageLookups& lookups, const DataexportOrder& order,
                             const common_utils::log::Message& message);
 void fetchPaymentNumbers(PageLookups& lookups, const std::vector<const DataexportOrder*>& orders);

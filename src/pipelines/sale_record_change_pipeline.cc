@@ -34,7 +34,7 @@ OrderChangeFacts factsOf(const OrderSaleRecord& sale, const PageLookups& lookups
   facts.orderDetail = foundOrEmpty(lookups.orderDetailOfCode(sale.Ordercode), kMessage);
   facts.contract = foundOrEmpty(lookups.contractOfOrder(facts.order.OrderCode), kMessage);
   facts.userRegtime = userRegtimeOf(lookups, facts.order.UserID, kMessage);
-  facts.filter = filterOf(facts.order.Filter,
+  facts.filter = filterOf(lookups, facts.order.Filter,
                           "allDataOrderSaleRecordForAccountOrderChange, filter.json.Unmarshal");
   facts.collections = collectionsOf(lookups, facts.order, kMessage);
   return facts;

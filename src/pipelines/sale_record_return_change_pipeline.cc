@@ -50,7 +50,7 @@ void allDataOrderSaleRecordForAccountReturnChange(RunContext& run) {
             facts.firstReturn = foundOrEmpty(lookups.returnOfOrder(sale.Ordercode, true), kMessage);
             if (!correctionAfterReturn(sale, facts.firstReturn)) return std::nullopt;
             facts.filter =
-                filterOf(facts.order.Filter,
+                filterOf(lookups, facts.order.Filter,
                          "allDataOrderSaleRecordForAccountReturnChange, filter.json.Unmarshal",
                          facts.order.OrderCode);
             return returnChangeOfSaleRecord(sale, facts);

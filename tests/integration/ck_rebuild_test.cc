@@ -313,7 +313,7 @@ TEST_F(CkRebuild, AFailedLookupIsLoggedAndTheOrderGoesOn) {
             webhookBody("Clickhouse 订单回款数据处理结束，但有失败：数据读取失败 0 处，"
                         "数据表清空失败 0 张，未写入 0 行，关联查询失败 250 次"));
   EXPECT_NE(log_.find("dealAllDataAccountOrder read=251 pushed=250 unread_rows=0 "
-                      "failed_lookups=250;"),
+                      "failed_lookups=250 data_warnings=2;"),
             std::string::npos)
       << log_.substr(log_.find("run summary"));
   EXPECT_EQ(query("SELECT count(), countIf(contract_status = '未签协议' AND contract_code = '' AND "

@@ -72,10 +72,20 @@ ScratchMysqlDatabase* RowFacts::analysis_ = nullptr;
 ScratchMysqlDatabase* RowFacts::velmor_ = nullptr;
 ScratchMysqlDatabase* RowFacts::subject_ = nullptr;
 
-TEST(FilterOfTest, ShortFormLogsTheErrorUnderThePipelinesMessage) {
+// The filters a page's rows parse: a failure counts as a data warning of the page.
+class FilterOfTest : public ::testing::Test {
+ protected:
+  const MysqlDB never_;
+  const DatabaseHandles handles_{&never_, &never_, &never_, nullptr};
+  const PageLookups page{handles_, MysqlTableSet::kPlain};
+};
+
+TEST_F(FilterOfTest, ShortFormLogsTheErrorUnderThePipelinesMessage) {
   CapturedJsonLog log;
-  OrderFilter filter = filterOf("", "dealAllDataAccountOrder, filter.json.Unmarshal");
+  OrderFilter filter = filterOf(page, "", "dealAllDataAccountOrder, filter.json.Unmarshal");
   EXPECT_TRUE(filter.empty());
+  EXPECT_EQ(page.dataWarnings(), 1) << "the data as it is: a warning, not a failure";
+  EXPECT_EQ(page.failures(), 0);
   ASSERT_EQ(log.lines().size(), 1u);
   const auto& line = log.lines()[0];
   EXPECT_EQ(CapturedJsonLog::keysAfterLine(line), (std::vector<std::string>{"msg", "error"}));
@@ -86,11 +96,13 @@ TEST(FilterOfTest, ShortFormLogsTheErrorUnderThePipelinesMessage) {
       << line["line"];
 }
 
-TEST(FilterOfTest, LongFormLogsTheTextAndTheOrderCode) {
+TEST_F(FilterOfTest, LongFormLogsTheTextAndTheOrderCode) {
   CapturedJsonLog log;
-  OrderFilter filter =
-      filterOf("[3]", "allDataReturnMoneyRecordForAccountReturn, filter.json.Unmarshal", "DD2024");
+  OrderFilter filter = filterOf(
+      page, "[3]", "allDataReturnMoneyRecordForAccountReturn, filter.json.Unmarshal", "DD2024");
   EXPECT_TRUE(filter.empty());
+  EXPECT_EQ(page.dataWarnings(), 1) << "the data as it is: a warning, not a failure";
+  EXPECT_EQ(page.failures(), 0);
   ASSERT_EQ(log.lines().size(), 1u);
   const auto& line = log.lines()[0];
   EXPECT_EQ(CapturedJsonLog::keysAfterLine(line),
@@ -100,13 +112,14 @@ TEST(FilterOfTest, LongFormLogsTheTextAndTheOrderCode) {
   EXPECT_EQ(line["OrderCode"], "DD2024");
 }
 
-TEST(FilterOfTest, ObjectsAndNullLogNothing) {
+TEST_F(FilterOfTest, ObjectsAndNullLogNothing) {
   CapturedJsonLog log;
-  EXPECT_TRUE(filterOf("null", "m").empty());
-  EXPECT_TRUE(filterOf("null", "m", "DD1").empty());
-  EXPECT_EQ(filterInt(filterOf(R"({"level":6})", "m"), kLevelKey), 6);
-  EXPECT_EQ(filterInt(filterOf(R"({"level":6})", "m", "DD1"), kLevelKey), 6);
+  EXPECT_TRUE(filterOf(page, "null", "m").empty());
+  EXPECT_TRUE(filterOf(page, "null", "m", "DD1").empty());
+  EXPECT_EQ(filterInt(filterOf(page, R"({"level":6})", "m"), kLevelKey), 6);
+  EXPECT_EQ(filterInt(filterOf(page, R"({"level":6})", "m", "DD1"), kLevelKey), 6);
   EXPECT_TRUE(log.lines().empty());
+  EXPECT_EQ(page.dataWarnings(), 0);
 }
 
 TEST_F(RowFacts, RegistrationTimeFoundOrAbsentSilently) {
