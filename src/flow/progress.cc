@@ -36,6 +36,13 @@ PipelineCounts& PipelineTally::of(std::string_view name) {
   return pipelines_.emplace_back(std::string(name));
 }
 
+int64_t PipelineTally::total(int64_t (PipelineCounts::*count)() const) const {
+  std::lock_guard lock(mutex_);
+  int64_t sum = 0;
+  for (const PipelineCounts& counts : pipelines_) sum += (counts.*count)();
+  return sum;
+}
+
 std::string PipelineTally::summary() const {
   std::lock_guard lock(mutex_);
   std::string text;
@@ -50,25 +57,10 @@ std::string PipelineTally::summary() const {
   return text;
 }
 
-int64_t PipelineTally::unreadRows() const {
-  std::lock_guard lock(mutex_);
-  int64_t total = 0;
-  for (const PipelineCounts& counts : pipelines_) total += counts.unreadRows();
-  return total;
-}
+int64_t PipelineTally::unreadRows() const { return total(&PipelineCounts::unreadRows); }
 
-int64_t PipelineTally::dataWarnings() const {
-  std::lock_guard lock(mutex_);
-  int64_t total = 0;
-  for (const PipelineCounts& counts : pipelines_) total += counts.dataWarnings();
-  return total;
-}
+int64_t PipelineTally::dataWarnings() const { return total(&PipelineCounts::dataWarnings); }
 
-int64_t PipelineTally::failedLookups() const {
-  std::lock_guard lock(mutex_);
-  int64_t total = 0;
-  for (const PipelineCounts& counts : pipelines_) total += counts.failedLookups();
-  return total;
-}
+int64_t PipelineTally::failedLookups() const { return total(&PipelineCounts::failedLookups); }
 
 }  // namespace ao

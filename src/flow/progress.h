@@ -68,6 +68,8 @@ class PipelineTally {
   int64_t dataWarnings() const;
 
  private:
+  int64_t total(int64_t (PipelineCounts::*count)() const) const;
+
   mutable std::mutex mutex_;
   std::deque<PipelineCounts> pipelines_;
 };

@@ -16,6 +16,7 @@
 #include "support/http_server.h"
 #include "support/job_config.h"
 #include "support/mysql_test_db.h"
+#include "support/plain_orders.h"
 #include "support/program_run.h"
 
 namespace ao::test {
@@ -76,14 +77,7 @@ TEST(MysqlOutage, ARestartDuringTheRunIsRiddenOut) {
   OwnMariadb server;
   MysqlDB analysis;
   ASSERT_TRUE(analysis.open(server.settings("data_analysis")).ok());
-  std::string orders =
-      "INSERT INTO dataexport_order (id, order_code, order_status, is_backstage_order, "
-      "pay_time, autoUpdate) VALUES ";
-  for (int i = 1; i <= kOrders; ++i) {
-    orders += (i > 1 ? "," : "") + std::string("(") + std::to_string(i) + ",'OUT" +
-              std::to_string(1000 + i) + "',1,0,'2024-03-01 10:00:00','2024-03-01 10:00:00')";
-  }
-  execOk(analysis, orders);
+  execOk(analysis, plainOrdersInsert("OUT", kOrders));
 
   // The start message is answered late; meanwhile the server goes down. It comes back once the
   // run has met the outage.

@@ -13,6 +13,7 @@
 #include "support/http_server.h"
 #include "support/job_config.h"
 #include "support/mysql_test_db.h"
+#include "support/plain_orders.h"
 #include "support/program_run.h"
 
 namespace ao::test {
@@ -33,14 +34,7 @@ class Operations : public ::testing::Test {
     loadMysqlDdl(analysis_->db(), AO_SOURCE_DIR, "analysis_targets.sql");
     loadMysqlDdl(velmor_->db(), AO_SOURCE_DIR, "velmor_sources.sql");
     loadMysqlDdl(subject_->db(), AO_SOURCE_DIR, "subject_sources.sql");
-    std::string orders =
-        "INSERT INTO dataexport_order (id, order_code, order_status, is_backstage_order, "
-        "pay_time, autoUpdate) VALUES ";
-    for (int i = 1; i <= kOrders; ++i) {
-      orders += (i > 1 ? "," : "") + std::string("(") + std::to_string(i) + ",'OP" +
-                std::to_string(1000 + i) + "',1,0,'2024-03-01 10:00:00','2024-03-01 10:00:00')";
-    }
-    execOk(analysis_->db(), orders);
+    execOk(analysis_->db(), plainOrdersInsert("OP", kOrders));
   }
 
   static void TearDownTestSuite() {
