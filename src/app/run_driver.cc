@@ -11,6 +11,7 @@
 
 #include "app/init_clickhouse.h"
 #include "app/init_mysql.h"
+#include "app/startup.h"
 #include "common_utils/log/log.h"
 #include "config/config.h"
 #include "notify/announce.h"
@@ -66,6 +67,7 @@ std::shared_ptr<RunContext> prepareRun(RunTicket ticket, RunLock lock,
           .webhookUrl = GF.Cron.Url,
           .rewritesOrderDetails = rewritesOrderDetails,
           .pageLookups = !options.singleLookups,
+          .retryFor = runRetryFor(),
       },
       std::move(ticket), std::move(lock));
   announce(run->webhookUrl, startContent);

@@ -7,6 +7,7 @@
 // Everything but the queues and the tally is fixed when the run is made. A task takes the run
 // as an argument, so it can never see another run's queues.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
@@ -41,6 +42,8 @@ struct RunSettings {
   // Whether the pipelines look up what a page needs a page at a time, one statement per lookup
   // (the default), or each row by its own statements (for comparing the two).
   bool pageLookups = true;
+  // How long a target that cannot be reached is waited for (Run.RetryFor).
+  std::chrono::milliseconds retryFor{0};
 };
 
 class RunContext {
@@ -53,6 +56,7 @@ class RunContext {
         webhookUrl(std::move(settings.webhookUrl)),
         rewritesOrderDetails(settings.rewritesOrderDetails),
         pageLookups(settings.pageLookups),
+        retryFor(settings.retryFor),
         ticket_(std::move(ticket)),
         lock_(std::move(lock)) {}
   RunContext(const RunContext&) = delete;
@@ -64,6 +68,7 @@ class RunContext {
   const std::string webhookUrl;
   const bool rewritesOrderDetails;
   const bool pageLookups;
+  const std::chrono::milliseconds retryFor;
 
   BoundedQueue<DwdFAccountOrder> accountOrderPool{kQueueCapacity};
   BoundedQueue<DwdFAccountOrderChange> accountOrderChangePool{kQueueCapacity};

@@ -33,8 +33,13 @@ void drainQueue(BoundedQueue<Record>& queue, Sink& sink, RunTally& tally,
   std::vector<Row> batch;
 
   ProgressDue progressDue;
+  // Once a batch has waited in vain for all of retryFor, the target is not coming back soon:
+  // the later batches are tried kBatchRetries times only, not each waited for as long again.
+  DrainSettings current = settings;
   const auto flush = [&] {
-    BatchStore<Sink>(sink, tally, settings).store(batch);
+    if (BatchStore<Sink>(sink, tally, current).store(batch)) {
+      current.retryFor = std::chrono::milliseconds(0);
+    }
     batch.clear();
     if (progressDue()) {
       batch_log::progress(settings.failureMessage, tally.written[kind].load(),

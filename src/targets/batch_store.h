@@ -7,12 +7,14 @@
 //     rows costs at most 2n-1 further inserts;
 //   - a refusal of the server or the table as a whole, or no server at all (kRefused,
 //     kUnreachable, ...): smaller inserts would fare no better, so the same rows are tried again
-//     after a growing pause (a busy or restarting server), kBatchRetries times; then they count
-//     as not stored, in one line for the batch that names its rows;
+//     after a growing pause (a busy or restarting server), kBatchRetries times, and while the
+//     server cannot be reached, for `retryFor` in all (a server restarting); then they count as
+//     not stored, in one line for the batch that names its rows;
 //   - no answer after the rows went out, and no way to learn whether they were stored
 //     (kUnknownOutcome): they are never sent again, since that could store them twice; they count
 //     as not stored, in one line that says so.
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -33,6 +35,7 @@ namespace ao {
 inline constexpr int kBatchRetries = 3;
 inline constexpr std::size_t kBatchRows = 100;
 inline constexpr std::chrono::milliseconds kRetryPause{500};  // doubled at each retry
+inline constexpr std::chrono::milliseconds kLongestRetryPause{8000};
 
 // What a draining task needs besides its queue and sink.
 struct DrainSettings {
@@ -42,6 +45,9 @@ struct DrainSettings {
   std::size_t kind;
   std::chrono::milliseconds retryPause = kRetryPause;
   std::size_t batchRows = kBatchRows;  // rows per insert
+  // How long, in all, rows are tried again while the target cannot be reached; none for a
+  // target whose client rides out an outage itself.
+  std::chrono::milliseconds retryFor{0};
 };
 
 template <class Sink>
@@ -52,8 +58,10 @@ class BatchStore {
   BatchStore(Sink& sink, RunTally& tally, const DrainSettings& settings)
       : sink_(sink), tally_(tally), settings_(settings) {}
 
-  void store(std::span<Row> batch) {
-    if (batch.empty()) return;
+  // Whether the target could not be reached for all of retryFor: rows were lost to an outage
+  // that did not pass.
+  bool store(std::span<Row> batch) {
+    if (batch.empty()) return false;
     // A stack of the parts still to insert: the next one is at the back, so the rows reach the
     // table in the order of the queue.
     std::vector<std::span<Row>> pending{batch};
@@ -80,25 +88,31 @@ class BatchStore {
         }
         batch_log::failedBatch(settings_.failureMessage, outcome.error(), codes, attempts);
         counted(tally_.refused, codes.size());
-        return;
+        return outcome.kind() == ErrorKind::kUnreachable;
       }
     }
+    return false;
   }
 
  private:
   // Tries again, after a growing pause, only what the same insert may yet get through: a
   // refusal of the server as a whole or a server that cannot be reached.
   Status insertWithRetries(std::span<Row> part, int& attempts) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point outageEnd = Clock::now() + settings_.retryFor;
     std::chrono::milliseconds pause = settings_.retryPause;
     for (;;) {
       ++attempts;
       Status outcome = sink_.insert(part);
       if (outcome.ok() || outcome.kind() == ErrorKind::kBadData ||
-          outcome.kind() == ErrorKind::kUnknownOutcome || attempts > kBatchRetries) {
+          outcome.kind() == ErrorKind::kUnknownOutcome) {
         return outcome;
       }
+      const bool ridingOut =
+          outcome.kind() == ErrorKind::kUnreachable && Clock::now() + pause <= outageEnd;
+      if (attempts > kBatchRetries && !ridingOut) return outcome;
       if (pause.count() > 0) std::this_thread::sleep_for(pause);
-      pause *= 2;
+      pause = std::min(pause * 2, kLongestRetryPause);
     }
   }
 

@@ -7,6 +7,8 @@
 // A target provides:
 //   - texts: TargetTexts, its failure message per kind and the texts of the run's end;
 //   - batchRows: the rows of one insert;
+//   - retriesOutages: whether the writer tries a batch again while the target cannot be reached
+//     (for the run's retryFor), or the target's client does so for each statement itself;
 //   - template <class Detail> std::optional<Sink> sinkFor(RunTally&) const: the sink of one kind
 //     (batch_sink.h), or none when the kind's table is not written in this run (it was not
 //     emptied: its definition could not be read or does not fit), with notWrittenReason<Detail>().
@@ -57,10 +59,12 @@ void drainKind(RunContext& run, const Target& target) {
   try {
     auto sink = target.template sinkFor<Detail>(run.tally);
     if (sink) {
-      drainQueue(
-          queue, *sink, run.tally,
-          DrainSettings{
-              .failureMessage = failureMessage, .kind = kind, .batchRows = Target::batchRows});
+      drainQueue(queue, *sink, run.tally,
+                 DrainSettings{.failureMessage = failureMessage,
+                               .kind = kind,
+                               .batchRows = Target::batchRows,
+                               .retryFor = Target::retriesOutages ? run.retryFor
+                                                                  : std::chrono::milliseconds(0)});
       return;
     }
     int64_t rows = 0;

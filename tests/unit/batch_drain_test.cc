@@ -55,7 +55,8 @@ struct Drained {
 
 // Pushes the codes from a producer thread through a small queue (so that both sides wait on
 // each other), closes it, and drains it into `sink` as the return kind.
-Drained drain(const std::vector<std::string>& codes, TestSink& sink) {
+Drained drain(const std::vector<std::string>& codes, TestSink& sink,
+              std::chrono::milliseconds retryFor = std::chrono::milliseconds(0)) {
   BoundedQueue<DwdFAccountReturn> queue(7);
   std::thread producer([&] {
     for (const std::string& code : codes) {
@@ -66,9 +67,11 @@ Drained drain(const std::vector<std::string>& codes, TestSink& sink) {
     queue.close();
   });
   RunTally tally;
-  drainQueue(
-      queue, sink, tally,
-      DrainSettings{"saveData DwdFAccountReturn", kReturnKind, std::chrono::milliseconds(0)});
+  drainQueue(queue, sink, tally,
+             DrainSettings{.failureMessage = "saveData DwdFAccountReturn",
+                           .kind = kReturnKind,
+                           .retryPause = std::chrono::milliseconds(0),
+                           .retryFor = retryFor});
   producer.join();
   for (std::size_t kind = 0; kind < kDetailKindCount; ++kind) {
     if (kind == kReturnKind) continue;
@@ -139,6 +142,31 @@ TEST(BatchDrainTest, BatchWithValuesTheTargetCannotStoreIsSplitDownToTheirRows) 
               code == "early10" ? "column sale_time: out of range" : "bad " + code);
   }
   EXPECT_EQ(refusedCodes, (std::vector<std::string>{"early10", "bad0", "bad57", "bad100"}));
+}
+
+// A target that cannot be reached for longer than kBatchRetries tries is waited for as long as the
+// settings allow (a server restarting), and then takes every row; a refusal is not waited for.
+TEST(BatchDrainTest, TargetThatCannotBeReachedIsWaitedFor) {
+  const auto outage = [](std::size_t call) { return call <= 7; };
+  TestSink reachable;
+  reachable.failure = outage;
+  const Drained drained = drain(orderCodes(150), reachable, std::chrono::seconds(30));
+  EXPECT_EQ(reachable.inserts,
+            (std::vector<std::size_t>{100, 100, 100, 100, 100, 100, 100, 100, 50}));
+  EXPECT_EQ(drained.written, 150);
+
+  TestSink refusing;
+  refusing.failure = [](std::size_t) { return true; };
+  refusing.failureKind = ErrorKind::kRefused;
+  EXPECT_EQ(drain(orderCodes(150), refusing, std::chrono::seconds(30)).written, 0);
+  EXPECT_EQ(refusing.inserts.size(), 8u) << "four tries per batch";
+
+  // Gone for good: the first batch waits in vain, the next one is not waited for again.
+  TestSink gone;
+  gone.failure = [](std::size_t) { return true; };
+  EXPECT_EQ(drain(orderCodes(150), gone, std::chrono::milliseconds(20)).written, 0);
+  EXPECT_GT(gone.inserts.size(), 8u);
+  EXPECT_EQ(std::count(gone.inserts.begin(), gone.inserts.end(), 50u), 4);
 }
 
 TEST(BatchDrainTest, TargetFailingAsAWholeIsRetriedButNeverSplit) {

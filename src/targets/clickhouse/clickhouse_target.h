@@ -33,6 +33,8 @@ class ClickhouseTarget {
   // server more, but a batch is held in memory, four at a time. A refused insert is still split
   // down to the rows the server refuses.
   static constexpr std::size_t batchRows = 5000;
+  // A server that cannot be reached (restarting) is waited for, batch by batch.
+  static constexpr bool retriesOutages = true;
 
   // For each table, in the order of the kinds: its definition, then TRUNCATE TABLE
   // <Clickhouse.DB>.<table>, logged "清空成功" or "清空失败" with the statement under "数据表"

@@ -32,6 +32,8 @@ class MysqlTarget {
 
   const TargetTexts texts;
   static constexpr std::size_t batchRows = kBatchRows;
+  // Each statement rides out an outage itself (runStatement).
+  static constexpr bool retriesOutages = false;
 
   // For each table, in the order of the kinds: its columns, then TRUNCATE TABLE <table>; only a
   // failure is logged, "清空失败" with the table's name under "数据表" (a table that does not fit
