@@ -53,17 +53,24 @@ Result<RunLock> takeRunLock(const std::filesystem::path& file) {
   return lock;
 }
 
+// The MySQL detail tables of the runs: plain or "_test".
+MysqlTableSet mysqlTableSet() {
+  return GF.Mysql.Test ? MysqlTableSet::kTest : MysqlTableSet::kPlain;
+}
+
 // The run's steps before its tasks: the run with its cut-off time and new queues, the start
 // message, emptying the targets (`truncate`: none when empty) and the log line of the cut-off.
+// The performance changes read their order details from `orderDetailTable`.
 std::shared_ptr<RunContext> prepareRun(RunTicket ticket, RunLock lock,
                                        const ProgramOptions& options, std::string_view startContent,
-                                       bool rewritesOrderDetails, const Truncation& truncate) {
+                                       std::string orderDetailTable, bool rewritesOrderDetails,
+                                       const Truncation& truncate) {
   auto run = std::make_shared<RunContext>(
       RunSettings{
           // Not std::time(): it reads a coarse clock that can lag the tick that started the run.
           .endTime = localTimeText(std::chrono::system_clock::now()),
           .db = {&AnalysisDB, &VelmorDB, &VelmorSubjectDB, &ClickhouseDB},
-          .mysqlTables = GF.Mysql.Test ? MysqlTableSet::kTest : MysqlTableSet::kPlain,
+          .orderDetailTable = std::move(orderDetailTable),
           .webhookUrl = GF.Cron.Url,
           .rewritesOrderDetails = rewritesOrderDetails,
           .pageLookups = !options.singleLookups,
@@ -130,13 +137,14 @@ StartedRun dealDataForClickhouse(RunTicket ticket, RunTasks& tasks, const Progra
   reopenMysqlHandles();
   reopenClickhouse();
   // The target of this run: what its truncation learns of the tables, its writer uses.
-  auto target = std::make_shared<ClickhouseTarget>(ClickhouseDB);
-  std::shared_ptr<RunContext> run = prepareRun(std::move(ticket), std::move(*lock), options,
-                                               kCkStartContent, false, [&target](RunContext& run) {
-                                                 if (!run.db.clickhouse->hasPool())
-                                                   exitWithoutPool(run.db.clickhouse->openError());
-                                                 truncateClickhouse(run, *target);
-                                               });
+  auto target = std::make_shared<ClickhouseTarget>(ClickhouseDB, GF.Run.AllOrNothing);
+  std::shared_ptr<RunContext> run =
+      prepareRun(std::move(ticket), std::move(*lock), options, kCkStartContent,
+                 DwdFAccountOrder::TableName(mysqlTableSet()), false, [&target](RunContext& run) {
+                   if (!run.db.clickhouse->hasPool())
+                     exitWithoutPool(run.db.clickhouse->openError());
+                   truncateClickhouse(run, *target);
+                 });
   startRunTasks(tasks, run, [target](RunContext& run) { saveDataClickhouse(run, *target); });
   return run;
 }
@@ -148,14 +156,13 @@ StartedRun dealData(RunTicket ticket, RunTasks& tasks, const ProgramOptions& opt
   reopenMysqlHandles();
   // The target of this run, in the run's table set: what its truncation learns of the tables,
   // its writer uses. The run rewrites the order-detail table that its performance changes read.
-  std::shared_ptr<MysqlTarget> target;
-  std::shared_ptr<RunContext> run =
-      prepareRun(std::move(ticket), std::move(*lock), options, kMysqlStartContent, true,
-                 [&target](RunContext& run) {
-                   if (!run.db.analysis->hasPool()) exitWithoutPool(run.db.analysis->openError());
-                   target = std::make_shared<MysqlTarget>(*run.db.analysis, run.mysqlTables);
-                   truncateTables(run, *target);
-                 });
+  auto target = std::make_shared<MysqlTarget>(AnalysisDB, mysqlTableSet(), GF.Run.AllOrNothing);
+  std::shared_ptr<RunContext> run = prepareRun(
+      std::move(ticket), std::move(*lock), options, kMysqlStartContent,
+      target->writtenTable(DetailKind<DwdFAccountOrder>::index), true, [&target](RunContext& run) {
+        if (!run.db.analysis->hasPool()) exitWithoutPool(run.db.analysis->openError());
+        truncateTables(run, *target);
+      });
   startRunTasks(tasks, run, [target](RunContext& run) { saveData(run, *target); });
   return run;
 }

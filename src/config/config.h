@@ -83,6 +83,10 @@ struct RunConf {
   // How long, in all, a MySQL statement that a passing outage broke (the server restarting, too
   // many connections, a lock wait timeout) is tried again, as a duration; empty: 30s.
   std::string RetryFor;
+  // Whether each run rebuilds its target tables into staging tables and swaps them in only when
+  // it succeeded, so that readers never see tables that are empty, half-filled or the result of
+  // a failed run. Off: the tables are emptied at the start of each run.
+  bool AllOrNothing = false;
 };
 
 struct GlobalConf {

@@ -61,7 +61,10 @@ std::vector<Field> fieldsOf(CkConf& c) {
 }
 
 std::vector<Field> fieldsOf(RunConf& c) {
-  return {{"LockDir", &c.LockDir}, {"StopTimeout", &c.StopTimeout}, {"RetryFor", &c.RetryFor}};
+  return {{"LockDir", &c.LockDir},
+          {"StopTimeout", &c.StopTimeout},
+          {"RetryFor", &c.RetryFor},
+          {"AllOrNothing", &c.AllOrNothing}};
 }
 
 // The sections of conf, each field pointing into conf.

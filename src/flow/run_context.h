@@ -31,9 +31,10 @@ struct RunSettings {
   // source rows changed (or refunded) before it.
   std::string endTime;
   DatabaseHandles db;
-  // The MySQL detail tables of this run, plain or "_test" (Mysql.Test): read by the
-  // pipelines in both programs, written by account_order_mysql.
-  MysqlTableSet mysqlTables = MysqlTableSet::kPlain;
+  // The MySQL order-detail table that the performance-change pipelines read in both programs:
+  // dwd_f_account_order or its "_test" namesake (Mysql.Test), or the staging table that
+  // account_order_mysql writes in this run.
+  std::string orderDetailTable = DwdFAccountOrder::TableName(MysqlTableSet::kPlain);
   // The chat webhook for the end message; empty: none.
   std::string webhookUrl;
   // Whether the run writes the MySQL order-detail table that its performance-change pipelines
@@ -52,7 +53,7 @@ class RunContext {
   RunContext(RunSettings settings, RunTicket ticket, RunLock lock = {})
       : endTime(std::move(settings.endTime)),
         db(settings.db),
-        mysqlTables(settings.mysqlTables),
+        orderDetailTable(std::move(settings.orderDetailTable)),
         webhookUrl(std::move(settings.webhookUrl)),
         rewritesOrderDetails(settings.rewritesOrderDetails),
         pageLookups(settings.pageLookups),
@@ -64,7 +65,7 @@ class RunContext {
 
   const std::string endTime;
   const DatabaseHandles db;
-  const MysqlTableSet mysqlTables;
+  const std::string orderDetailTable;
   const std::string webhookUrl;
   const bool rewritesOrderDetails;
   const bool pageLookups;

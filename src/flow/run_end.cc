@@ -47,6 +47,8 @@ std::string failedRunContent(const RunTally& tally, std::string_view failureCont
     content += "，关联查询失败 " + std::to_string(failed) + " 次";
   }
   if (tally.interrupted.load()) content += "，运行被停止信号中断";
+  if (tally.failedSwap.load()) content += "，新表换入失败";
+  if (tally.previousTablesKept.load()) content += "，目标表保留上次运行的数据";
   return content;
 }
 

@@ -23,13 +23,19 @@ struct RunTally {
   // The process was told to stop and did not let the run finish: the scans read no further
   // page, the writer stores what the queues already hold.
   std::atomic<bool> interrupted{false};
+  // The all-or-nothing rebuild: the staging tables of a run that had succeeded could not be
+  // swapped in (a failure), or those of a failed run were dropped and the tables hold the
+  // previous run's rows.
+  std::atomic<bool> failedSwap{false};
+  std::atomic<bool> previousTablesKept{false};
   // Rows read and pushed, and failed lookups, per pipeline.
   PipelineTally pipelines;
   // Start of the run, for its duration.
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 
   bool succeeded() const {
-    if (interrupted.load() || failedScans.load() != 0 || failedTruncations.load() != 0) {
+    if (interrupted.load() || failedSwap.load() || failedScans.load() != 0 ||
+        failedTruncations.load() != 0) {
       return false;
     }
     if (pipelines.unreadRows() != 0 || pipelines.failedLookups() != 0) return false;

@@ -15,9 +15,9 @@ Lookup<DataexportOrder> orderOfCode(const MysqlDB& analysis, std::string_view or
                                                 .logged = logged});
 }
 
-Lookup<DwdFAccountOrder> orderDetailOfCode(const MysqlDB& analysis, MysqlTableSet tables,
+Lookup<DwdFAccountOrder> orderDetailOfCode(const MysqlDB& analysis, const std::string& table,
                                            std::string_view orderCode, bool logged) {
-  return analysis.first<DwdFAccountOrder>(Select{.table = DwdFAccountOrder::TableName(tables),
+  return analysis.first<DwdFAccountOrder>(Select{.table = table,
                                                  .where = "order_code =? ",
                                                  .params = {std::string(orderCode)},
                                                  .orderBy = "id asc",
@@ -43,10 +43,9 @@ Result<KeyedRows<DataexportOrder>> ordersOfCodes(const MysqlDB& analysis,
 }
 
 Result<KeyedRows<DwdFAccountOrder>> orderDetailsOfCodes(const MysqlDB& analysis,
-                                                        MysqlTableSet tables,
+                                                        const std::string& table,
                                                         const std::vector<std::string>& orderCodes,
                                                         bool logged) {
-  const std::string table = DwdFAccountOrder::TableName(tables);
   // Of the stored order detail only its order status is read.
   static constexpr std::string_view kColumns[] = {"id", "order_code", "order_status"};
   return selectByKeys<DwdFAccountOrder>(analysis,

@@ -1,6 +1,7 @@
 #pragma once
 // Lookups of an order, its stored order detail and its contract (on AnalysisDB).
 
+#include <string>
 #include <string_view>
 
 #include "db/mysql/mysql_db.h"
@@ -15,9 +16,9 @@ namespace ao {
 Lookup<DataexportOrder> orderOfCode(const MysqlDB& analysis, std::string_view orderCode,
                                     bool logged = false);
 
-// The order detail row already stored for the order number (lowest id), from
-// dwd_f_account_order or its "_test" namesake.
-Lookup<DwdFAccountOrder> orderDetailOfCode(const MysqlDB& analysis, MysqlTableSet tables,
+// The order detail row already stored for the order number (lowest id), from `table`: the run's
+// order-detail table (dwd_f_account_order, its "_test" namesake or their staging table).
+Lookup<DwdFAccountOrder> orderDetailOfCode(const MysqlDB& analysis, const std::string& table,
                                            std::string_view orderCode, bool logged = false);
 
 // The order's contract with the lowest id.
@@ -30,7 +31,7 @@ Result<KeyedRows<DataexportOrder>> ordersOfCodes(const MysqlDB& analysis,
                                                  const std::vector<std::string>& orderCodes,
                                                  bool logged = false);
 Result<KeyedRows<DwdFAccountOrder>> orderDetailsOfCodes(const MysqlDB& analysis,
-                                                        MysqlTableSet tables,
+                                                        const std::string& table,
                                                         const std::vector<std::string>& orderCodes,
                                                         bool logged = false);
 Result<KeyedRows<Contract>> contractsOfOrders(const MysqlDB& analysis,

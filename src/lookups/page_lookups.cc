@@ -53,8 +53,9 @@ void PageLookups::fetchOrders(const Keys& orderCodes, bool logged) {
 }
 
 void PageLookups::fetchOrderDetails(const Keys& orderCodes) {
-  fetch(orderDetails_, orderCodes,
-        [&](const Keys& keys) { return orderDetailsOfCodes(*db_.analysis, tables_, keys); });
+  fetch(orderDetails_, orderCodes, [&](const Keys& keys) {
+    return orderDetailsOfCodes(*db_.analysis, orderDetailTable_, keys);
+  });
 }
 
 void PageLookups::fetchContracts(const Keys& orderCodes) {
@@ -121,7 +122,7 @@ Lookup<DataexportOrder> PageLookups::orderOfCode(const std::string& orderCode, b
 
 Lookup<DwdFAccountOrder> PageLookups::orderDetailOfCode(const std::string& orderCode) const {
   if (const auto* rows = fetched(orderDetails_, orderCode)) return firstOf(*rows);
-  return counted(ao::orderDetailOfCode(*db_.analysis, tables_, orderCode));
+  return counted(ao::orderDetailOfCode(*db_.analysis, orderDetailTable_, orderCode));
 }
 
 Lookup<Contract> PageLookups::contractOfOrder(const std::string& orderCode) const {

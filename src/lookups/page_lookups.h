@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "db/database_handles.h"
@@ -23,9 +24,10 @@ class PageLookups {
  public:
   using Keys = std::vector<std::string>;
 
-  // `batched` false: every lookup by its own statement (the fetches do nothing).
-  PageLookups(const DatabaseHandles& db, MysqlTableSet tables, bool batched = true)
-      : db_(db), tables_(tables), batched_(batched) {}
+  // `orderDetailTable`: the MySQL order-detail table the run reads. `batched` false: every
+  // lookup by its own statement (the fetches do nothing).
+  PageLookups(const DatabaseHandles& db, std::string orderDetailTable, bool batched = true)
+      : db_(db), orderDetailTable_(std::move(orderDetailTable)), batched_(batched) {}
 
   // Fetching a page's keys, each with one statement (shown in the statement log when `logged`).
   void fetchOrders(const Keys& orderCodes, bool logged = false);
@@ -68,7 +70,6 @@ class PageLookups {
   int64_t dataWarnings() const { return dataWarnings_; }
 
   const DatabaseHandles& db() const { return db_; }
-  MysqlTableSet tables() const { return tables_; }
 
  private:
   // What one lookup fetched: the keys asked and their rows.
@@ -91,7 +92,7 @@ class PageLookups {
   }
 
   const DatabaseHandles& db_;
-  MysqlTableSet tables_;
+  std::string orderDetailTable_;
   bool batched_;
   // A page's rows are worked through by one task at a time.
   mutable int64_t failures_ = 0;

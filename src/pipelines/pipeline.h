@@ -54,7 +54,7 @@ void runPipeline(RunContext& run, const Pipeline<Source, Detail>& pipeline) {
   // Prepared: the page's lookups; handed on: each row's detail pushed, in the page's order.
   const auto perPage = [&run, &pipeline, &queue,
                         &counts](std::vector<ScannedRow<Source>> page) -> PageStep {
-    PageLookups lookups(run.db, run.mysqlTables, run.pageLookups);
+    PageLookups lookups(run.db, run.orderDetailTable, run.pageLookups);
     PageRows<Source> rows;
     for (const ScannedRow<Source>& row : page) {
       if (pipeline.scan.skipKey == nullptr || !(row.record.*pipeline.scan.skipKey).empty()) {

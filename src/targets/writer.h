@@ -11,7 +11,9 @@
 //     (for the run's retryFor), or the target's client does so for each statement itself;
 //   - template <class Detail> std::optional<Sink> sinkFor(RunTally&) const: the sink of one kind
 //     (batch_sink.h), or none when the kind's table is not written in this run (it was not
-//     emptied: its definition could not be read or does not fit), with notWrittenReason<Detail>().
+//     emptied: its definition could not be read or does not fit), with notWrittenReason<Detail>();
+//   - settle(RunTally&) const: what the target does with its tables once every row is stored and
+//     before the run's end is reported (the all-or-nothing rebuild swaps its staging tables in).
 // Its truncation is the run driver's step; a target adds nothing else.
 
 #include <array>
@@ -93,6 +95,7 @@ void saveRun(RunContext& run, const Target& target) {
       drains.emplace_back([&run, &target] { writer_detail::drainKind<Detail>(run, target); });
     });
     writer_detail::runAndWait(drains);
+    target.settle(run.tally);
     endRun(run, target.texts.end);
   } catch (const std::exception& e) {
     batch_log::panicRecovered(target.texts.writer, e.what());

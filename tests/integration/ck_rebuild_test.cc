@@ -140,8 +140,9 @@ class CkRebuild : public ::testing::Test {
     delete analysis_;
   }
 
-  // Runs `account_order_ck --once` in a fresh folder; its exit status.
-  int runOnce(const std::string& url) {
+  // Runs `account_order_ck --once` in a fresh folder; its exit status. `extra`: more of the
+  // configuration file.
+  int runOnce(const std::string& url, const std::string& extra = "") {
     dir_ = std::make_unique<TempDir>();
     dir_->write("config.toml", jobConfigText(JobConfig{
                                    .url = url,
@@ -149,6 +150,7 @@ class CkRebuild : public ::testing::Test {
                                    .velmorDb = velmor_->name(),
                                    .subjectDb = subject_->name(),
                                    .clickhouseDb = clickhouse_->name(),
+                                   .extra = extra,
                                }));
     ProgramRun run(AO_CK_BIN, dir_->path(), {"--once"});
     const int status = run.waitExit(seconds(120));
@@ -325,6 +327,50 @@ TEST_F(CkRebuild, AFailedLookupIsLoggedAndTheOrderGoesOn) {
     ++failures;
   }
   EXPECT_EQ(failures, 250u) << "one line per order";
+}
+
+// With Run.AllOrNothing a run with failures leaves the tables as they were and drops its staging
+// tables; a run that succeeds swaps complete new tables in, whatever a killed run left behind.
+TEST_F(CkRebuild, AllOrNothingSwapsInOnlyARunThatSucceeded) {
+  const std::string allOrNothing = "[Run]\nAllOrNothing = true\n";
+  const std::string counts =
+      "SELECT (SELECT count() FROM dwd_f_order), (SELECT count() FROM dwd_f_performance_change), "
+      "(SELECT count() FROM dwd_f_return), (SELECT count() FROM dwd_f_return_change), "
+      "(SELECT countIf(order_code = 'PREVIOUS') FROM dwd_f_order)";
+  const std::string leftovers = "SELECT count() FROM system.tables WHERE database = '" +
+                                clickhouse_->name() +
+                                "' AND name LIKE '%\\_\\_account\\_order\\_%'";
+  ASSERT_TRUE(target_->exec("INSERT INTO dwd_f_order (order_code) VALUES ('PREVIOUS')").ok());
+  const std::string previous = query(counts);
+
+  test_support::HttpServer webhook;
+  execOk(analysis_->db(), "RENAME TABLE contract TO contract_away");
+  const int status = runOnce(webhook.url("/send"), allOrNothing);
+  execOk(analysis_->db(), "RENAME TABLE contract_away TO contract");
+  EXPECT_EQ(status, 1) << log_;
+  EXPECT_EQ(query(counts), previous);
+  EXPECT_EQ(query(leftovers), "0\n");
+  logAt("\"msg\":\"staged tables not swapped in\"");
+  const std::vector<test_support::RecordedRequest> requests = webhook.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].body,
+            webhookBody("Clickhouse 订单回款数据处理结束，但有失败：数据读取失败 0 处，"
+                        "数据表清空失败 0 张，未写入 0 行，关联查询失败 250 次，"
+                        "目标表保留上次运行的数据"));
+
+  // What a killed run left under a staging table's name does not reach the new table.
+  ASSERT_TRUE(target_->exec("CREATE TABLE dwd_f_order__account_order_new AS dwd_f_order").ok());
+  ASSERT_TRUE(
+      target_->exec("INSERT INTO dwd_f_order__account_order_new (order_code) VALUES ('LEFT')")
+          .ok());
+  EXPECT_EQ(runOnce("", allOrNothing), 0) << log_;
+  EXPECT_EQ(query("SELECT count(), uniqExact(order_code), countIf(order_code IN ('PREVIOUS', "
+                  "'LEFT')) FROM dwd_f_order"),
+            "250\t250\t0\n");
+  EXPECT_EQ(query(leftovers), "0\n");
+  logAt("\"msg\":\"清空成功\",\"数据表\":\"CREATE TABLE " + clickhouse_->name() +
+        ".dwd_f_order__account_order_new AS " + clickhouse_->name() + ".dwd_f_order\"");
+  logAt("\"msg\":\"staged tables swapped in\"");
 }
 
 }  // namespace

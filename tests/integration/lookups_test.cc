@@ -251,7 +251,8 @@ TEST_F(Lookups, ReturnsOfOrderGivesEveryState) {
 TEST_F(Lookups, OrderDetailReadsTheRunsTableSet) {
   const Handles h = handles();
   for (MysqlTableSet tables : {MysqlTableSet::kPlain, MysqlTableSet::kTest}) {
-    Lookup<DwdFAccountOrder> detail = orderDetailOfCode(*h.analysis, tables, "D1");
+    Lookup<DwdFAccountOrder> detail =
+        orderDetailOfCode(*h.analysis, DwdFAccountOrder::TableName(tables), "D1");
     ASSERT_TRUE(detail.ok()) << detail.error();
     ASSERT_TRUE(detail->has_value());
     EXPECT_EQ((*detail)->OrderStatus, tables == MysqlTableSet::kTest ? "未完成" : "已完成");
@@ -288,7 +289,9 @@ TEST_F(Lookups, FailuresAreErrorsNotMissingRows) {
     const Handles h{&never, &never, &never};
     for (const Case& c : singleRowCases()) EXPECT_EQ(c.run(h), "error") << c.name;
     EXPECT_FALSE(returnsOfOrder(*h.analysis, "R1").ok());
-    EXPECT_FALSE(orderDetailOfCode(*h.analysis, MysqlTableSet::kPlain, "D1").ok());
+    EXPECT_FALSE(
+        orderDetailOfCode(*h.analysis, DwdFAccountOrder::TableName(MysqlTableSet::kPlain), "D1")
+            .ok());
     EXPECT_FALSE(enterpriseRegisterTime(*h.subject, std::to_string(kMappedToUser)).ok());
   }
   {
@@ -296,7 +299,9 @@ TEST_F(Lookups, FailuresAreErrorsNotMissingRows) {
     const Handles h{&subject_->db(), &subject_->db(), &velmor_->db()};
     for (const Case& c : singleRowCases()) EXPECT_EQ(c.run(h), "error") << c.name;
     EXPECT_FALSE(returnsOfOrder(*h.analysis, "R1").ok());
-    EXPECT_FALSE(orderDetailOfCode(*h.analysis, MysqlTableSet::kPlain, "D1").ok());
+    EXPECT_FALSE(
+        orderDetailOfCode(*h.analysis, DwdFAccountOrder::TableName(MysqlTableSet::kPlain), "D1")
+            .ok());
   }
 }
 
@@ -326,7 +331,8 @@ TEST_F(Lookups, StatementTexts) {
       {[](const Handles& h, bool logged) { orderOfCode(*h.analysis, "O1", logged); },
        "FROM `dataexport_order` WHERE order_code ='O1'  ORDER BY id asc LIMIT 1\n"},
       {[](const Handles& h, bool logged) {
-         orderDetailOfCode(*h.analysis, MysqlTableSet::kPlain, "D1", logged);
+         orderDetailOfCode(*h.analysis, DwdFAccountOrder::TableName(MysqlTableSet::kPlain), "D1",
+                           logged);
        },
        "FROM `dwd_f_account_order` WHERE order_code ='D1'  ORDER BY id asc LIMIT 1\n"},
       {[](const Handles& h, bool logged) { contractOfOrder(*h.analysis, "C1", logged); },
@@ -401,9 +407,12 @@ TEST_F(Lookups, ManyKeysAtOnceAnswerAsTheSingleLookups) {
       [&](const auto& keys) { return ordersOfCodes(*h.analysis, keys); }, codes);
   same.operator()<DwdFAccountOrder>(
       "order detail",
-      [&](const std::string& k) { return orderDetailOfCode(*h.analysis, MysqlTableSet::kTest, k); },
+      [&](const std::string& k) {
+        return orderDetailOfCode(*h.analysis, DwdFAccountOrder::TableName(MysqlTableSet::kTest), k);
+      },
       [&](const auto& keys) {
-        return orderDetailsOfCodes(*h.analysis, MysqlTableSet::kTest, keys);
+        return orderDetailsOfCodes(*h.analysis, DwdFAccountOrder::TableName(MysqlTableSet::kTest),
+                                   keys);
       },
       codes);
   same.operator()<Contract>(

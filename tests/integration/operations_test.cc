@@ -1,12 +1,15 @@
 // account_order_mysql as operators run it: one run per target at a time across processes, the
-// stop signals during a run, and --check.
+// stop signals during a run, --check and the all-or-nothing rebuild.
 
 #include <gtest/gtest.h>
+#include <mysql.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "db/mysql/mysql_db.h"
@@ -68,6 +71,36 @@ class Operations : public ::testing::Test {
   static void expectOneCopyOfEachOrder() {
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM dwd_f_account_order"), kOrders);
     EXPECT_EQ(scalar("SELECT COUNT(DISTINCT order_code) FROM dwd_f_account_order"), kOrders);
+  }
+
+  // The checksums of the four detail tables, or their errors.
+  static std::string detailChecksums() {
+    std::string sums;
+    for (const char* table : {"dwd_f_account_order", "dwd_f_account_order_change",
+                              "dwd_f_account_return", "dwd_f_account_return_change"}) {
+      Result<RowSet> found = analysis_->db().query("CHECKSUM TABLE " + std::string(table));
+      std::string sum = found.ok() ? "" : found.error();
+      if (found.ok() && !found->empty()) (void)assignCell(found->at(0, 1), sum);
+      sums += std::string(table) + "=" + sum + " ";
+    }
+    return sums;
+  }
+
+  // The rows of the four detail tables.
+  static std::string detailCounts() {
+    std::string counts;
+    for (const char* table : {"dwd_f_account_order", "dwd_f_account_order_change",
+                              "dwd_f_account_return", "dwd_f_account_return_change"}) {
+      counts += std::to_string(scalar("SELECT COUNT(*) FROM " + std::string(table))) + " ";
+    }
+    return counts;
+  }
+
+  // The tables that runs left beside the detail tables.
+  static int64_t leftoverTables() {
+    return scalar(
+        "SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = DATABASE() AND "
+        "table_name LIKE '%\\_\\_account\\_order\\_%'");
   }
 
   static ScratchMysqlDatabase* analysis_;
@@ -215,6 +248,81 @@ TEST_F(Operations, CheckNamesWhatIsWrong) {
     EXPECT_EQ(out.find("\nFAIL") != std::string::npos, c.status != 0) << out;
   }
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM dwd_f_account_order_test"), 1) << "nothing emptied";
+}
+
+// With Run.AllOrNothing the tables that readers see stay those of the last run that succeeded:
+// a run killed midway (while a source table is locked, after its order details are stored) and a
+// run with failed lookups leave them as they were; a run that succeeds swaps in complete new
+// tables. No staging table stays behind a run that ended.
+TEST_F(Operations, AllOrNothingTablesChangeOnlyWithARunThatSucceeded) {
+  const std::string allOrNothing = "AllOrNothing = true\n";
+  {
+    TempDir dir;
+    dir.write("config.toml", config(""));
+    ProgramRun run(AO_MYSQL_BIN, dir.path(), {"--once"});
+    ASSERT_EQ(run.waitExit(seconds(60)), 0);
+  }
+  const std::string counts = detailCounts();
+  execOk(analysis_->db(), "INSERT INTO dwd_f_account_order (order_code) VALUES ('PREVIOUS')");
+  const std::string previous = detailChecksums();
+
+  // Killed while the refund pipelines wait for a locked table.
+  {
+    Result<MysqlPool::Lease> locker = analysis_->db().pool()->connect();
+    ASSERT_TRUE(locker.ok()) << locker.error();
+    ASSERT_EQ(mysql_query(locker->get(), "LOCK TABLES refund_record WRITE"), 0);
+    TempDir dir;
+    dir.write("config.toml", config("", allOrNothing));
+    ProgramRun run(AO_MYSQL_BIN, dir.path(), {"--once"});
+    const auto limit = std::chrono::steady_clock::now() + seconds(60);
+    while (std::chrono::steady_clock::now() < limit) {
+      Result<RowSet> staged =
+          analysis_->db().query("SELECT COUNT(*) FROM dwd_f_account_order__account_order_new");
+      int64_t rows = 0;
+      if (staged.ok() && !staged->empty()) (void)assignCell(staged->at(0, 0), rows);
+      if (rows == kOrders) break;
+      std::this_thread::sleep_for(milliseconds(20));
+    }
+    ASSERT_TRUE(run.running()) << readFile(dir.path() / "logs/job.log");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM dwd_f_account_order__account_order_new"), kOrders);
+    run.signal(SIGKILL);
+    EXPECT_NE(run.waitExit(seconds(10)), 0);
+    EXPECT_EQ(detailChecksums(), previous) << "the killed run changed nothing readers see";
+    EXPECT_EQ(mysql_query(locker->get(), "UNLOCK TABLES"), 0);
+  }
+
+  // Failed lookups: the run fails, drops its staging tables and says that the tables are kept.
+  {
+    test_support::HttpServer webhook;
+    TempDir dir;
+    dir.write("config.toml", config(webhook.url("/send"), allOrNothing));
+    execOk(analysis_->db(), "RENAME TABLE contract TO contract_away");
+    ProgramRun run(AO_MYSQL_BIN, dir.path(), {"--once"});
+    const int status = run.waitExit(seconds(60));
+    execOk(analysis_->db(), "RENAME TABLE contract_away TO contract");
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(detailChecksums(), previous);
+    EXPECT_EQ(leftoverTables(), 0);
+    ASSERT_TRUE(webhook.waitForRequests(2, seconds(5)));
+    const std::string end = webhook.requests()[1].body;
+    EXPECT_NE(end.find("关联查询失败 " + std::to_string(kOrders) + " 次，目标表保留上次运行的数据"),
+              std::string::npos)
+        << end;
+    EXPECT_NE(
+        readFile(dir.path() / "logs/job.log").find("\"msg\":\"staged tables not swapped in\""),
+        std::string::npos);
+  }
+
+  // A run that succeeds swaps complete new tables in.
+  TempDir dir;
+  dir.write("config.toml", config("", allOrNothing));
+  ProgramRun run(AO_MYSQL_BIN, dir.path(), {"--once"});
+  EXPECT_EQ(run.waitExit(seconds(60)), 0) << readFile(dir.path() / "logs/job.log");
+  expectOneCopyOfEachOrder();
+  EXPECT_EQ(detailCounts(), counts) << "the same rows as the run without staging tables";
+  EXPECT_EQ(leftoverTables(), 0);
+  EXPECT_NE(readFile(dir.path() / "logs/job.log").find("\"msg\":\"staged tables swapped in\""),
+            std::string::npos);
 }
 
 }  // namespace

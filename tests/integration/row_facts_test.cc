@@ -61,11 +61,11 @@ class RowFacts : public ::testing::Test {
   static PageLookups lookups() {
     static const DatabaseHandles handles{&analysis_->db(), &velmor_->db(), &subject_->db(),
                                          nullptr};
-    return PageLookups(handles, MysqlTableSet::kPlain);
+    return PageLookups(handles, DwdFAccountOrder::TableName(MysqlTableSet::kPlain));
   }
   const MysqlDB neverOpened_;  // every statement fails
   const DatabaseHandles neverHandles_{&neverOpened_, &neverOpened_, &neverOpened_, nullptr};
-  const PageLookups never_{neverHandles_, MysqlTableSet::kPlain};
+  const PageLookups never_{neverHandles_, DwdFAccountOrder::TableName(MysqlTableSet::kPlain)};
 };
 
 ScratchMysqlDatabase* RowFacts::analysis_ = nullptr;
@@ -77,7 +77,7 @@ class FilterOfTest : public ::testing::Test {
  protected:
   const MysqlDB never_;
   const DatabaseHandles handles_{&never_, &never_, &never_, nullptr};
-  const PageLookups page{handles_, MysqlTableSet::kPlain};
+  const PageLookups page{handles_, DwdFAccountOrder::TableName(MysqlTableSet::kPlain)};
 };
 
 TEST_F(FilterOfTest, ShortFormLogsTheErrorUnderThePipelinesMessage) {

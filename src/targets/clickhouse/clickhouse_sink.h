@@ -47,10 +47,15 @@ class ClickhouseSink {
   using Table = typename DetailKind<Detail>::Twin;  // the record as the table's row
 
   // `failureMessage` is the kind's; a time stored as NULL is logged under it and counted in
-  // `nulled`.
+  // `nulled`. `table`: where the rows go; the kind's own table when none is given.
   ClickhouseSink(const ClickhouseClient& db, const TablePlan<Detail>& plan,
-                 std::string_view failureMessage, std::atomic<int64_t>& nulled)
-      : db_(db), plan_(plan), failureMessage_(failureMessage), nulled_(nulled) {}
+                 std::string_view failureMessage, std::atomic<int64_t>& nulled,
+                 std::string table = Table::TableName())
+      : db_(db),
+        plan_(plan),
+        failureMessage_(failureMessage),
+        nulled_(nulled),
+        table_(std::move(table)) {}
 
   // The row, or why the table cannot hold it (refused before anything is sent). A time that
   // its column cannot hold is stored as NULL where the column takes NULL, logged once.
@@ -85,7 +90,7 @@ class ClickhouseSink {
       out.appendEncoded(row.tail);
     }
     const std::string queryId = newQueryId();
-    Status inserted = db_.insertRowBinary(Table::TableName(), plan_.columns(), out.data(), queryId);
+    Status inserted = db_.insertRowBinary(table_, plan_.columns(), out.data(), queryId);
     if (inserted.kind() == ErrorKind::kUnknownOutcome) return insertFate(db_, queryId);
     return inserted;
   }
@@ -111,6 +116,7 @@ class ClickhouseSink {
   const TablePlan<Detail>& plan_;
   std::string_view failureMessage_;
   std::atomic<int64_t>& nulled_;
+  std::string table_;
 };
 
 }  // namespace ao

@@ -27,6 +27,24 @@ const TargetTexts ClickhouseTarget::texts{
         },
 };
 
+ClickhouseTarget::ClickhouseTarget(const ClickhouseClient& db, bool allOrNothing) : db_(db) {
+  if (!allOrNothing) return;
+  std::array<std::string, kDetailKindCount> tables;
+  forEachDetailKind([&]<class Detail>() {
+    tables[DetailKind<Detail>::index] = DetailKind<Detail>::Twin::TableName();
+  });
+  staged_.emplace(TableStatements{
+                      .name = [this](const std::string& table) { return databasePrefix() + table; },
+                      .copyDefinition = "AS",
+                      .exec = [this](const std::string& sql) { return db_.exec(sql); },
+                  },
+                  tables);
+}
+
+std::string ClickhouseTarget::writtenTable(std::size_t kind) const {
+  return staged_ ? staged_->staging(kind) : std::string(texts.end.tables[kind]);
+}
+
 template <class Detail>
 Result<TablePlan<Detail>> ClickhouseTarget::planFor() const {
   Result<std::vector<ClickhouseColumn>> columns =
@@ -50,16 +68,18 @@ int ClickhouseTarget::truncate() {
   const std::string prefix = databasePrefix();
   int failed = 0;
   forEachDetailKind([&]<class Detail>() {
-    const std::string table = DetailKind<Detail>::Twin::TableName();
-    tables[DetailKind<Detail>::index] = table;
-    const std::string statement = "TRUNCATE TABLE " + prefix + table;
+    constexpr std::size_t kind = DetailKind<Detail>::index;
+    const std::string table = writtenTable(kind);
+    tables[kind] = table;
+    const std::string statement =
+        staged_ ? staged_->createStatement(kind) : "TRUNCATE TABLE " + prefix + table;
     Planned<Detail>& planned = std::get<Planned<Detail>>(plans_);
 
     Status status;
     if (Result<TablePlan<Detail>> plan = planFor<Detail>(); !plan.ok()) {
       status = plan.failure();
     } else {
-      status = db_.exec(statement);
+      status = staged_ ? staged_->prepare(kind) : db_.exec(statement);
       if (status.ok()) planned.plan = std::move(*plan);
     }
     if (status.ok()) {

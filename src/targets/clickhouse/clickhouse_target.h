@@ -6,6 +6,7 @@
 // One target serves one run. Its truncation step first reads the four tables' definitions and
 // plans each kind's encoding (table_plan.h); a table whose definition cannot be read or does not
 // fit is neither emptied nor written in this run, and its failure counts against the run.
+// With the all-or-nothing rebuild the run writes staging tables instead (staged_tables.h).
 
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "records/detail_kind.h"
 #include "targets/clickhouse/clickhouse_sink.h"
 #include "targets/clickhouse/table_plan.h"
+#include "targets/staged_tables.h"
 #include "targets/table_check.h"
 #include "targets/writer.h"
 
@@ -23,8 +25,11 @@ namespace ao {
 
 class ClickhouseTarget {
  public:
-  // The tables are those of the handle's database (Clickhouse.DB).
-  explicit ClickhouseTarget(const ClickhouseClient& db) : db_(db) {}
+  // The tables are those of the handle's database (Clickhouse.DB). `allOrNothing`: the run
+  // writes staging tables and swaps them in when it succeeded.
+  explicit ClickhouseTarget(const ClickhouseClient& db, bool allOrNothing = false);
+  ClickhouseTarget(const ClickhouseTarget&) = delete;
+  ClickhouseTarget& operator=(const ClickhouseTarget&) = delete;
 
   static const TargetTexts texts;
   // Rows per insert. Every insert makes a part that the server merges later: at the rate of a
@@ -41,7 +46,14 @@ class ClickhouseTarget {
   // (a table whose definition does not fit, or cannot be read, is "清空失败" with the reason and
   // is not emptied); then "所有数据表清空完毕". A failure does not stop the other tables.
   // Returns how many tables were not emptied: their old rows stay, a failure of the run.
+  // All or nothing: the staging tables are made afresh instead, each logged with its CREATE
+  // statement.
   int truncate();
+
+  // At the run's end: the staging tables are swapped in or dropped (staged_tables.h).
+  void settle(RunTally& tally) const {
+    if (staged_) staged_->settle(tally);
+  }
 
   // Whether each table's definition can be read and fits, as truncate() would find it.
   TableChecks check() const;
@@ -52,7 +64,8 @@ class ClickhouseTarget {
     const std::optional<TablePlan<Detail>>& plan = std::get<Planned<Detail>>(plans_).plan;
     if (!plan) return std::nullopt;
     constexpr std::size_t kind = DetailKind<Detail>::index;
-    return ClickhouseSink<Detail>(db_, *plan, texts.failureMessages[kind], tally.nulled[kind]);
+    return ClickhouseSink<Detail>(db_, *plan, texts.failureMessages[kind], tally.nulled[kind],
+                                  writtenTable(kind));
   }
 
   // Why the kind's table is not written in this run.
@@ -67,6 +80,8 @@ class ClickhouseTarget {
   Result<TablePlan<Detail>> planFor() const;
   // "<Clickhouse.DB>." (quoted where needed), or empty for the handle's default database.
   std::string databasePrefix() const;
+  // The table the kind's rows go to in this run: its own, or its staging table.
+  std::string writtenTable(std::size_t kind) const;
 
   template <class Detail>
   struct Planned {
@@ -75,6 +90,7 @@ class ClickhouseTarget {
   };
 
   const ClickhouseClient& db_;
+  std::optional<StagedTables> staged_;
   std::tuple<Planned<DwdFAccountOrder>, Planned<DwdFAccountOrderChange>, Planned<DwdFAccountReturn>,
              Planned<DwdFAccountReturnChange>>
       plans_;

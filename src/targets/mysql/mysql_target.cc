@@ -62,8 +62,19 @@ static TargetTexts textsFor(const std::array<std::string, kDetailKindCount>& tab
   };
 }
 
-MysqlTarget::MysqlTarget(const MysqlDB& analysis, MysqlTableSet tables)
-    : db_(analysis), tables_(tableNames(tables)), texts(textsFor(tables_)) {}
+MysqlTarget::MysqlTarget(const MysqlDB& analysis, MysqlTableSet tables, bool allOrNothing)
+    : db_(analysis), tables_(tableNames(tables)), texts(textsFor(tables_)) {
+  if (!allOrNothing) return;
+  staged_.emplace(TableStatements{
+                      .name = [](const std::string& table) { return quoteIdentifier(table); },
+                      .copyDefinition = "LIKE",
+                      .exec = [this](const std::string& sql) -> Status {
+                        Result<int64_t> done = db_.exec(sql);
+                        return done.ok() ? Status() : Status(done.failure());
+                      },
+                  },
+                  tables_);
+}
 
 template <class Detail>
 Status MysqlTarget::checkColumns(const std::string& table) const {
@@ -89,10 +100,12 @@ int MysqlTarget::truncate() {
   int failed = 0;
   forEachDetailKind([&]<class Detail>() {
     constexpr std::size_t kind = DetailKind<Detail>::index;
-    const std::string& table = tables_[kind];
-    Status status = checkColumns<Detail>(table);
+    const std::string& table = writtenTable(kind);
+    Status status = checkColumns<Detail>(tables_[kind]);
     if (!status.ok()) {
       status = Error{status.kind(), "the table's definition does not fit: " + status.error()};
+    } else if (staged_) {
+      status = staged_->prepare(kind);
     } else if (Result<int64_t> done = db_.exec("TRUNCATE TABLE " + quoteIdentifier(table));
                !done.ok()) {
       status = done.failure();
@@ -105,8 +118,9 @@ int MysqlTarget::truncate() {
     reasons_[kind] = table + " was not emptied: " + status.error();
     log::Info("清空失败", log::String("数据表", table), log::Error(status.error()));
   });
-  log::Info("所有数据表清空完毕", log::String("数据表是：", tables_[0] + "," + tables_[1] + "," +
-                                                                tables_[2] + "," + tables_[3]));
+  log::Info("所有数据表清空完毕",
+            log::String("数据表是：", writtenTable(0) + "," + writtenTable(1) + "," +
+                                          writtenTable(2) + "," + writtenTable(3)));
   return failed;
 }
 

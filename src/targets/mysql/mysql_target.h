@@ -5,7 +5,8 @@
 // One target serves one run. Its truncation step first checks each table's columns
 // (information_schema): a table that is missing, lacks a column the writer sends, or needs a
 // column the writer does not send (NOT NULL, no default) is neither emptied nor written in this
-// run, and its failure counts against the run.
+// run, and its failure counts against the run. With the all-or-nothing rebuild the run writes
+// staging tables instead (staged_tables.h).
 
 #include <array>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "flow/run_context.h"
 #include "records/detail_kind.h"
 #include "targets/mysql/mysql_sink.h"
+#include "targets/staged_tables.h"
 #include "targets/table_check.h"
 #include "targets/writer.h"
 
@@ -26,7 +28,8 @@ class MysqlTarget {
   const std::array<std::string, kDetailKindCount> tables_;
 
  public:
-  MysqlTarget(const MysqlDB& analysis, MysqlTableSet tables);
+  // `allOrNothing`: the run writes staging tables and swaps them in when it succeeded.
+  MysqlTarget(const MysqlDB& analysis, MysqlTableSet tables, bool allOrNothing = false);
   MysqlTarget(const MysqlTarget&) = delete;
   MysqlTarget& operator=(const MysqlTarget&) = delete;
 
@@ -38,8 +41,19 @@ class MysqlTarget {
   // For each table, in the order of the kinds: its columns, then TRUNCATE TABLE <table>; only a
   // failure is logged, "清空失败" with the table's name under "数据表" (a table that does not fit
   // is "清空失败" with the reason and is not emptied); then "所有数据表清空完毕" with the four
-  // names. Returns how many tables were not emptied.
+  // names. Returns how many tables were not emptied. All or nothing: the staging tables are
+  // made afresh instead, and named in the last line.
   int truncate();
+
+  // At the run's end: the staging tables are swapped in or dropped (staged_tables.h).
+  void settle(RunTally& tally) const {
+    if (staged_) staged_->settle(tally);
+  }
+
+  // The table the kind's rows go to in this run: its own, or its staging table.
+  const std::string& writtenTable(std::size_t kind) const {
+    return staged_ ? staged_->staging(kind) : tables_[kind];
+  }
 
   // Whether each table exists and fits, as truncate() would find it.
   TableChecks check() const;
@@ -49,7 +63,7 @@ class MysqlTarget {
   std::optional<MysqlSink<Detail>> sinkFor(RunTally&) const {
     constexpr std::size_t kind = DetailKind<Detail>::index;
     if (!emptied_[kind]) return std::nullopt;
-    return MysqlSink<Detail>(db_, tables_[kind]);
+    return MysqlSink<Detail>(db_, writtenTable(kind));
   }
 
   // Why the kind's table is not written in this run.
@@ -63,6 +77,7 @@ class MysqlTarget {
   template <class Detail>
   Status checkColumns(const std::string& table) const;
 
+  std::optional<StagedTables> staged_;
   std::array<bool, kDetailKindCount> emptied_{};
   std::array<std::string, kDetailKindCount> reasons_;
 };
