@@ -19,6 +19,12 @@ void failedBatch(std::string_view failureMessage, const std::string& error,
             log::Int("attempts", attempts));
 }
 
+void retried(std::string_view failureMessage, const std::string& error, int attempt,
+             std::chrono::milliseconds pause) {
+  log::Info("insert retried", log::String("sink", std::string(failureMessage)), log::Error(error),
+            log::Int("attempt", attempt), log::Int("pause_ms", pause.count()));
+}
+
 void refusedRow(std::string_view failureMessage, const std::string& error,
                 const std::string& orderCode) {
   log::Info(failureMessage, log::Error(error), log::String("order_code", orderCode));

@@ -2,6 +2,7 @@
 // The lines a draining task writes about rows it could not store, under the kind's failure
 // message ("saveDataClickhouse DwdFOrder", "saveData DwdFAccountOrder", ...).
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,6 +15,10 @@ namespace ao::batch_log {
 // a batch that the target as a whole did not take, after that many inserts.
 void failedBatch(std::string_view failureMessage, const std::string& error,
                  const std::vector<std::string>& orderCodes, int attempts);
+// "insert retried" with "sink" (the failure message), "error", "attempt" and "pause_ms": an
+// insert that failed as a whole and is tried again after the pause.
+void retried(std::string_view failureMessage, const std::string& error, int attempt,
+             std::chrono::milliseconds pause);
 // "<failure message>" with "error" and "order_code": one row that is not stored.
 void refusedRow(std::string_view failureMessage, const std::string& error,
                 const std::string& orderCode);

@@ -111,6 +111,7 @@ class BatchStore {
       const bool ridingOut =
           outcome.kind() == ErrorKind::kUnreachable && Clock::now() + pause <= outageEnd;
       if (attempts > kBatchRetries && !ridingOut) return outcome;
+      batch_log::retried(settings_.failureMessage, outcome.error(), attempts, pause);
       if (pause.count() > 0) std::this_thread::sleep_for(pause);
       pause = std::min(pause * 2, kLongestRetryPause);
     }

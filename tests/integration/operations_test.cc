@@ -1,5 +1,6 @@
 // account_order_mysql as operators run it: one run per target at a time across processes, the
-// stop signals during a run, --check and the all-or-nothing rebuild.
+// stop signals during a run, --check, the all-or-nothing rebuild, and faults of the peers: a
+// failing chat webhook, a source table the user may not read.
 
 #include <gtest/gtest.h>
 #include <mysql.h>
@@ -8,6 +9,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "support/http_server.h"
 #include "support/job_config.h"
 #include "support/mysql_test_db.h"
+#include "support/own_server.h"
 #include "support/plain_orders.h"
 #include "support/program_run.h"
 
@@ -323,6 +326,96 @@ TEST_F(Operations, AllOrNothingTablesChangeOnlyWithARunThatSucceeded) {
   EXPECT_EQ(leftoverTables(), 0);
   EXPECT_NE(readFile(dir.path() / "logs/job.log").find("\"msg\":\"staged tables swapped in\""),
             std::string::npos);
+}
+
+// The chat webhook down, slow (beyond its 10 s time-out) or answering 500: the run neither fails
+// nor waits longer for it; each message that did not get through is logged.
+TEST_F(Operations, AFailingWebhookCostsOnlyItsMessages) {
+  struct Case {
+    std::string name;
+    std::optional<test_support::Reply> reply;  // none: nothing listens
+  };
+  const Case cases[] = {
+      {"down", std::nullopt},
+      {"500", test_support::Reply::complete(500, "busy")},
+      {"slow", test_support::Reply{200, "", seconds(11), test_support::Reply::Mode::kComplete}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<test_support::HttpServer> webhook;
+    std::string url = "http://127.0.0.1:" + std::to_string(freePort()) + "/send";
+    if (c.reply) {
+      webhook.emplace();
+      webhook->setReply(*c.reply);
+      url = webhook->url("/send");
+    }
+    TempDir dir;
+    dir.write("config.toml", config(url));
+    ProgramRun run(AO_MYSQL_BIN, dir.path(), {"--once"});
+    EXPECT_EQ(run.waitExit(seconds(60)), 0);
+    const std::string log = readFile(dir.path() / "logs/job.log");
+    size_t failures = 0;
+    for (size_t at = log.find("\"msg\":\"HTTPRequest \""); at != std::string::npos;
+         at = log.find("\"msg\":\"HTTPRequest \"", at + 1)) {
+      ++failures;
+    }
+    EXPECT_EQ(failures, 2u) << "the start and end messages:\n" << log;
+    if (webhook) {
+      EXPECT_EQ(webhook->requests().size(), 2u);
+    }
+    expectOneCopyOfEachOrder();
+  }
+}
+
+// A user that may not read one source table (contract): every contract lookup fails with the
+// server's refusal, each order is still stored, and the run fails and says so. The next run, with
+// the privilege, is clean.
+TEST_F(Operations, ATableTheUserMayNotReadFailsTheRun) {
+  const std::string user = "ao_ops_nocontract_" + std::to_string(::getpid());
+  const std::string account = "'" + user + "'@'127.0.0.1'";
+  std::string password = serverSetting("AO_MYSQL_PASSWORD");
+  for (size_t at = password.find('\''); at != std::string::npos; at = password.find('\'', at + 2)) {
+    password.insert(at, 1, '\'');
+  }
+  const MysqlDB& server = analysis_->server();
+  execOk(server, "DROP USER IF EXISTS " + account);
+  execOk(server, "CREATE USER " + account + " IDENTIFIED BY '" + password + "'");
+  for (const ScratchMysqlDatabase* db : {velmor_, subject_}) {
+    execOk(server, "GRANT ALL ON " + quoteIdentifier(db->name()) + ".* TO " + account);
+  }
+  Result<RowSet> tables = analysis_->db().query(
+      "SELECT table_name FROM information_schema.tables WHERE table_schema = DATABASE() AND "
+      "table_name != 'contract'");
+  ASSERT_TRUE(tables.ok()) << tables.error();
+  for (size_t i = 0; i < tables->size(); ++i) {
+    std::string table;
+    ASSERT_TRUE(assignCell(tables->at(i, 0), table).ok());
+    execOk(server, "GRANT ALL ON " + quoteIdentifier(analysis_->name()) + "." +
+                       quoteIdentifier(table) + " TO " + account);
+  }
+
+  test_support::HttpServer webhook;
+  TempDir dir;
+  dir.write("config.toml", jobConfigText(JobConfig{.url = webhook.url("/send"),
+                                                   .analysisDb = analysis_->name(),
+                                                   .velmorDb = velmor_->name(),
+                                                   .subjectDb = subject_->name(),
+                                                   .mysqlUser = user}));
+  ProgramRun run(AO_MYSQL_BIN, dir.path(), {"--once"});
+  EXPECT_EQ(run.waitExit(seconds(60)), 1);
+  execOk(server, "DROP USER " + account);
+  expectOneCopyOfEachOrder();
+  ASSERT_TRUE(webhook.waitForRequests(2, seconds(5)));
+  const std::string end = webhook.requests()[1].body;
+  EXPECT_NE(end.find("关联查询失败 " + std::to_string(kOrders) + " 次"), std::string::npos) << end;
+  const std::string log = readFile(dir.path() / "logs/job.log");
+  EXPECT_NE(log.find("command denied to user"), std::string::npos) << log;
+
+  TempDir next;
+  next.write("config.toml", config(""));
+  ProgramRun clean(AO_MYSQL_BIN, next.path(), {"--once"});
+  EXPECT_EQ(clean.waitExit(seconds(60)), 0);
+  expectOneCopyOfEachOrder();
 }
 
 }  // namespace

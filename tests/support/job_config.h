@@ -18,6 +18,8 @@ struct JobConfig {
   bool mysqlTest = false;                // Mysql.Test: the "_test" MySQL detail tables
   std::string extra{};                   // more of the file, as written (e.g. a [Run] section)
   std::string mysqlAddress{};            // Mysql.Address; empty: the shared test server's
+  std::string mysqlUser{};               // Mysql.Username; empty: the shared test server's
+  std::string clickhouseHost{};          // Clickhouse.Host; empty: the shared test server's
 };
 
 // A TOML basic string.
@@ -37,16 +39,19 @@ inline std::string jobConfigText(const JobConfig& config) {
   if (!config.analysisDb.empty()) {
     const std::string address =
         config.mysqlAddress.empty() ? serverSetting("AO_MYSQL_ADDRESS") : config.mysqlAddress;
-    text += "[Mysql]\nAddress = " + tomlString(address) +
-            "\nUsername = " + tomlString(serverSetting("AO_MYSQL_USER")) +
-            "\nPassword = " + tomlString(serverSetting("AO_MYSQL_PASSWORD")) +
-            "\nDbname = " + tomlString(config.analysisDb) +
-            "\nDbname2 = " + tomlString(config.velmorDb) +
-            "\nDbname3 = " + tomlString(config.subjectDb) +
-            "\nTest = " + (config.mysqlTest ? "true" : "false") + "\n";
+    text +=
+        "[Mysql]\nAddress = " + tomlString(address) + "\nUsername = " +
+        tomlString(config.mysqlUser.empty() ? serverSetting("AO_MYSQL_USER") : config.mysqlUser) +
+        "\nPassword = " + tomlString(serverSetting("AO_MYSQL_PASSWORD")) +
+        "\nDbname = " + tomlString(config.analysisDb) +
+        "\nDbname2 = " + tomlString(config.velmorDb) +
+        "\nDbname3 = " + tomlString(config.subjectDb) +
+        "\nTest = " + (config.mysqlTest ? "true" : "false") + "\n";
   }
   if (!config.clickhouseDb.empty()) {
-    text += "[Clickhouse]\nHost = " + tomlString(serverSetting("AO_CK_HOST")) +
+    const std::string host =
+        config.clickhouseHost.empty() ? serverSetting("AO_CK_HOST") : config.clickhouseHost;
+    text += "[Clickhouse]\nHost = " + tomlString(host) +
             "\nUsername = " + tomlString(serverSetting("AO_CK_USER")) +
             "\nPassword = " + tomlString(serverSetting("AO_CK_PASSWORD")) +
             "\nDB = " + tomlString(config.clickhouseDb) + "\n";
