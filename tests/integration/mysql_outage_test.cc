@@ -3,8 +3,11 @@
 // tried again until the server is back, and the run stores every row once.
 
 #include <gtest/gtest.h>
+#include <mysql.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "db/mysql/mysql_db.h"
 #include "support/http_server.h"
@@ -28,29 +31,17 @@ MysqlSettings settingsOf(const OwnServer& server, const std::string& database) {
   return settings;
 }
 
-TEST(MysqlOutage, ARestartDuringTheRunIsRiddenOut) {
-  OwnServer server(OwnServer::Kind::kMariadb, AO_SOURCE_DIR);
-  MysqlDB analysis;
-  ASSERT_TRUE(analysis.open(settingsOf(server, "data_analysis")).ok());
-  execOk(analysis, plainOrdersInsert("OUT", kOrders));
+// The job's configuration on the server; `url`: the webhook.
+std::string configOn(const OwnServer& server, const std::string& url = "") {
+  return jobConfigText(JobConfig{.url = url,
+                                 .analysisDb = "data_analysis",
+                                 .velmorDb = "velmor",
+                                 .subjectDb = "Velmor_subjectdb",
+                                 .mysqlAddress = server.address()});
+}
 
-  // The start message is answered late; meanwhile the server goes down. It comes back once the
-  // run has met the outage.
-  test_support::HttpServer webhook;
-  webhook.setReply({200, "", milliseconds(5000), test_support::Reply::Mode::kComplete});
-  TempDir dir;
-  dir.write("config.toml", jobConfigText(JobConfig{.url = webhook.url("/send"),
-                                                   .analysisDb = "data_analysis",
-                                                   .velmorDb = "velmor",
-                                                   .subjectDb = "Velmor_subjectdb",
-                                                   .mysqlAddress = server.address()}));
-  ProgramRun run(AO_MYSQL_BIN, dir.path(), {"--once"});
-  ASSERT_TRUE(webhook.waitForRequests(1, seconds(20))) << run.output();
-  ASSERT_EQ(server.stop(), 0);
-  EXPECT_TRUE(run.waitForText("logs/job.log", "\"msg\":\"MySQL statement retried\"", seconds(30)));
-  EXPECT_EQ(server.restart(), 0);
-
-  EXPECT_EQ(run.waitExit(seconds(120)), 0) << readFile(dir.path() / "logs/job.log");
+// Every order once in the order-detail table.
+void expectOneCopyOfEachOrder(const OwnServer& server) {
   MysqlDB after;
   ASSERT_TRUE(after.open(settingsOf(server, "data_analysis")).ok());
   Result<RowSet> counts =
@@ -62,6 +53,60 @@ TEST(MysqlOutage, ARestartDuringTheRunIsRiddenOut) {
   ASSERT_TRUE(assignCell(counts->at(0, 1), codes).ok());
   EXPECT_EQ(rows, kOrders);
   EXPECT_EQ(codes, kOrders);
+}
+
+TEST(MysqlOutage, ARestartDuringTheRunIsRiddenOut) {
+  OwnServer server(OwnServer::Kind::kMariadb, AO_SOURCE_DIR);
+  MysqlDB analysis;
+  ASSERT_TRUE(analysis.open(settingsOf(server, "data_analysis")).ok());
+  execOk(analysis, plainOrdersInsert("OUT", kOrders));
+
+  // The start message is answered late; meanwhile the server goes down. It comes back once the
+  // run has met the outage.
+  test_support::HttpServer webhook;
+  webhook.setReply({200, "", milliseconds(5000), test_support::Reply::Mode::kComplete});
+  TempDir dir;
+  dir.write("config.toml", configOn(server, webhook.url("/send")));
+  ProgramRun run(AO_MYSQL_BIN, dir.path(), {"--once"});
+  ASSERT_TRUE(webhook.waitForRequests(1, seconds(20))) << run.output();
+  ASSERT_EQ(server.stop(), 0);
+  EXPECT_TRUE(run.waitForText("logs/job.log", "\"msg\":\"MySQL statement retried\"", seconds(30)));
+  EXPECT_EQ(server.restart(), 0);
+
+  EXPECT_EQ(run.waitExit(seconds(120)), 0) << readFile(dir.path() / "logs/job.log");
+  expectOneCopyOfEachOrder(server);
+}
+
+// The server restarts while the pipelines' reads wait for a locked source table: the reads that
+// the restart breaks are sent again once it is back, and nothing is lost or stored twice.
+TEST(MysqlOutage, ARestartWhileThePipelinesReadIsRiddenOut) {
+  OwnServer server(OwnServer::Kind::kMariadb, AO_SOURCE_DIR);
+  MysqlDB analysis;
+  ASSERT_TRUE(analysis.open(settingsOf(server, "data_analysis")).ok());
+  execOk(analysis, plainOrdersInsert("OUT", kOrders));
+  Result<MysqlPool::Lease> locker = analysis.pool()->connect();
+  ASSERT_TRUE(locker.ok()) << locker.error();
+  ASSERT_EQ(mysql_query(locker->get(), "LOCK TABLES dataexport_order WRITE"), 0);
+
+  TempDir dir;
+  dir.write("config.toml", configOn(server));
+  ProgramRun run(AO_MYSQL_BIN, dir.path(), {"--once"});
+  const auto limit = std::chrono::steady_clock::now() + seconds(30);
+  int64_t waiting = 0;
+  while (waiting == 0 && std::chrono::steady_clock::now() < limit) {
+    Result<RowSet> found = analysis.query(
+        "SELECT COUNT(*) FROM information_schema.processlist WHERE state LIKE 'Waiting for "
+        "table metadata lock' AND db = 'data_analysis'");
+    if (found.ok() && !found->empty()) (void)assignCell(found->at(0, 0), waiting);
+    if (waiting == 0) std::this_thread::sleep_for(milliseconds(20));
+  }
+  ASSERT_GT(waiting, 0) << "the pipelines read the locked table";
+  EXPECT_EQ(server.restart(), 0);
+
+  EXPECT_EQ(run.waitExit(seconds(120)), 0) << readFile(dir.path() / "logs/job.log");
+  EXPECT_NE(readFile(dir.path() / "logs/job.log").find("\"msg\":\"MySQL statement retried\""),
+            std::string::npos);
+  expectOneCopyOfEachOrder(server);
 }
 
 }  // namespace
