@@ -419,21 +419,15 @@ class CkPipelines : public ::testing::Test {
     // and puts the 14:10:00 UTC cut-over of the return subject where the fixture writes it.
     setenv("TZ", "UTC", 1);
     tzset();
-    analysis_ = new ScratchMysqlDatabase("ao_it_pl_a");
-    velmor_ = new ScratchMysqlDatabase("ao_it_pl_v");
-    subject_ = new ScratchMysqlDatabase("ao_it_pl_s");
+    sources_ = new ScratchSources("ao_it_pl", AO_SOURCE_DIR);
     clickhouse_ = new ScratchClickhouseDatabase("pl");
-    loadMysqlDdl(analysis_->db(), AO_SOURCE_DIR, "analysis_sources.sql");
-    loadMysqlDdl(analysis_->db(), AO_SOURCE_DIR, "analysis_targets.sql");
-    loadMysqlDdl(velmor_->db(), AO_SOURCE_DIR, "velmor_sources.sql");
-    loadMysqlDdl(subject_->db(), AO_SOURCE_DIR, "subject_sources.sql");
     MysqlDB fixedSubject;
     ASSERT_TRUE(fixedSubject.open(testMysqlSettings("Velmor_subjectdb")).ok());
     loadMysqlDdl(fixedSubject, AO_SOURCE_DIR, "subject_sources.sql");
 
-    loadOrders(analysis_->db());
-    loadSaleRecords(velmor_->db());
-    execOk(subject_->db(),
+    loadOrders(sources_->analysis.db());
+    loadSaleRecords(sources_->velmor.db());
+    execOk(sources_->subject.db(),
            "INSERT INTO dwd_f_userbase_baseinfo (userid, l_registedate) "
            "VALUES ('u-pl-000000000000000001','2021-02-03 04:05:06')");
     execOk(fixedSubject, "INSERT INTO dwd_f_userbase_id_mapping (userid, position_id) VALUES (?,?)",
@@ -457,9 +451,7 @@ class CkPipelines : public ::testing::Test {
     }
     delete target_;
     delete clickhouse_;
-    delete subject_;
-    delete velmor_;
-    delete analysis_;
+    delete sources_;
   }
 
   // Runs `account_order_ck --once` (or `program`) in a fresh folder; its exit status. Keeps the
@@ -469,9 +461,9 @@ class CkPipelines : public ::testing::Test {
     TempDir dir;
     dir.write("config.toml", jobConfigText(JobConfig{
                                  .url = url,
-                                 .analysisDb = analysis_->name(),
-                                 .velmorDb = velmor_->name(),
-                                 .subjectDb = subject_->name(),
+                                 .analysisDb = sources_->analysis.name(),
+                                 .velmorDb = sources_->velmor.name(),
+                                 .subjectDb = sources_->subject.name(),
                                  .clickhouseDb = clickhouse_->name(),
                                  .mysqlTest = testTables,
                              }));
@@ -571,18 +563,14 @@ class CkPipelines : public ::testing::Test {
     }
   }
 
-  static ScratchMysqlDatabase* analysis_;
-  static ScratchMysqlDatabase* velmor_;
-  static ScratchMysqlDatabase* subject_;
+  static ScratchSources* sources_;
   static ScratchClickhouseDatabase* clickhouse_;
   static ClickhouseClient* target_;
   std::string log_;
   Lines lines_;
 };
 
-ScratchMysqlDatabase* CkPipelines::analysis_ = nullptr;
-ScratchMysqlDatabase* CkPipelines::velmor_ = nullptr;
-ScratchMysqlDatabase* CkPipelines::subject_ = nullptr;
+ScratchSources* CkPipelines::sources_ = nullptr;
 ScratchClickhouseDatabase* CkPipelines::clickhouse_ = nullptr;
 ClickhouseClient* CkPipelines::target_ = nullptr;
 
@@ -659,7 +647,7 @@ TEST_F(CkPipelines, AMissingTableFailsItsScanAndTheLookupsThatNeedIt) {
   test_support::HttpServer webhook;
   int status = -1;
   {
-    const TableAway away(analysis_->db(), "return_money_record");
+    const TableAway away(sources_->analysis.db(), "return_money_record");
     status = runOnce(webhook.url("/send"));
   }
 
@@ -699,7 +687,7 @@ TEST_F(CkPipelines, BothProgramsStoreTheSameRows) {
     const std::string mysqlTable = Detail::TableName(MysqlTableSet::kTest);
     const StoredRows clickhouse = clickhouseDetails<Detail>(*target_, clickhouseTable);
     EXPECT_FALSE(clickhouse.empty()) << clickhouseTable;
-    EXPECT_EQ(mysqlDetails<Detail>(analysis_->db(), mysqlTable), clickhouse) << mysqlTable;
+    EXPECT_EQ(mysqlDetails<Detail>(sources_->analysis.db(), mysqlTable), clickhouse) << mysqlTable;
   };
   compare.operator()<DwdFAccountOrder>("dwd_f_order");
   compare.operator()<DwdFAccountOrderChange>("dwd_f_performance_change");

@@ -95,23 +95,18 @@ class CkRebuild : public ::testing::Test {
     // DATETIME values are wall-clock times of the process's zone; UTC makes them read plainly.
     setenv("TZ", "UTC", 1);
     tzset();
-    analysis_ = new ScratchMysqlDatabase("ao_it_e2e_a");
-    velmor_ = new ScratchMysqlDatabase("ao_it_e2e_v");
-    subject_ = new ScratchMysqlDatabase("ao_it_e2e_s");
+    sources_ = new ScratchSources("ao_it_e2e", AO_SOURCE_DIR);
     clickhouse_ = new ScratchClickhouseDatabase("e2e");
-    loadMysqlDdl(analysis_->db(), AO_SOURCE_DIR, "analysis_sources.sql");
-    loadMysqlDdl(velmor_->db(), AO_SOURCE_DIR, "velmor_sources.sql");
-    loadMysqlDdl(subject_->db(), AO_SOURCE_DIR, "subject_sources.sql");
     MysqlDB fixedSubject;
     ASSERT_TRUE(fixedSubject.open(testMysqlSettings("Velmor_subjectdb")).ok());
     loadMysqlDdl(fixedSubject, AO_SOURCE_DIR, "subject_sources.sql");
 
-    loadOrders(analysis_->db());
-    execOk(velmor_->db(),
+    loadOrders(sources_->analysis.db());
+    execOk(sources_->velmor.db(),
            "INSERT INTO order_sale_record (id, ordercode, state, saler_name, saler_dept) VALUES "
            "(1,'E2E-A',1,'-','运营部'),(2,'E2E-B',1,'Zhang San','华北'),"
            "(3,'E2E-B',1,'Li Si','华东'),(4,'E2E-E',-1,'王五','华南')");
-    execOk(subject_->db(),
+    execOk(sources_->subject.db(),
            "INSERT INTO dwd_f_userbase_baseinfo (userid, l_registedate) "
            "VALUES ('u-e2e-000000000000000001','2021-02-03 04:05:06')");
     execOk(fixedSubject, "INSERT INTO dwd_f_userbase_id_mapping (userid, position_id) VALUES (?,?)",
@@ -135,9 +130,7 @@ class CkRebuild : public ::testing::Test {
     }
     delete target_;
     delete clickhouse_;
-    delete subject_;
-    delete velmor_;
-    delete analysis_;
+    delete sources_;
   }
 
   // Runs `account_order_ck --once` in a fresh folder; its exit status. `extra`: more of the
@@ -146,9 +139,9 @@ class CkRebuild : public ::testing::Test {
     dir_ = std::make_unique<TempDir>();
     dir_->write("config.toml", jobConfigText(JobConfig{
                                    .url = url,
-                                   .analysisDb = analysis_->name(),
-                                   .velmorDb = velmor_->name(),
-                                   .subjectDb = subject_->name(),
+                                   .analysisDb = sources_->analysis.name(),
+                                   .velmorDb = sources_->velmor.name(),
+                                   .subjectDb = sources_->subject.name(),
                                    .clickhouseDb = clickhouse_->name(),
                                    .extra = extra,
                                }));
@@ -196,18 +189,14 @@ class CkRebuild : public ::testing::Test {
     return at;
   }
 
-  static ScratchMysqlDatabase* analysis_;
-  static ScratchMysqlDatabase* velmor_;
-  static ScratchMysqlDatabase* subject_;
+  static ScratchSources* sources_;
   static ScratchClickhouseDatabase* clickhouse_;
   static ClickhouseClient* target_;
   std::unique_ptr<TempDir> dir_;
   std::string log_;
 };
 
-ScratchMysqlDatabase* CkRebuild::analysis_ = nullptr;
-ScratchMysqlDatabase* CkRebuild::velmor_ = nullptr;
-ScratchMysqlDatabase* CkRebuild::subject_ = nullptr;
+ScratchSources* CkRebuild::sources_ = nullptr;
 ScratchClickhouseDatabase* CkRebuild::clickhouse_ = nullptr;
 ClickhouseClient* CkRebuild::target_ = nullptr;
 
@@ -277,14 +266,14 @@ TEST_F(CkRebuild, EveryOrderBecomesItsDetailAndTheRunIsAnnounced) {
 // A create_time before 1970 does not fit the column's DateTime: that order is stored with the
 // time as NULL, said in a line, and the run says it had failures.
 TEST_F(CkRebuild, ATimeTheTargetCannotHoldIsStoredAsNullAndTheRunFails) {
-  execOk(analysis_->db(),
+  execOk(sources_->analysis.db(),
          std::string(kOrderColumns) +
              "(1008,'E2E-OLD',0,1,NULL,0,'1969-12-31 23:59:59','','',0,'','','','',NULL,NULL,0,"
              "0,0,0,'',NULL,0,0,'','','','2024-01-01 00:00:00')");
   test_support::HttpServer webhook;
 
   EXPECT_EQ(runOnce(webhook.url("/send")), 1) << log_;
-  execOk(analysis_->db(), "DELETE FROM dataexport_order WHERE id = 1008");
+  execOk(sources_->analysis.db(), "DELETE FROM dataexport_order WHERE id = 1008");
 
   EXPECT_EQ(query("SELECT count(), countIf(order_code = 'E2E-OLD' AND create_time IS NULL) "
                   "FROM dwd_f_order"),
@@ -303,9 +292,9 @@ TEST_F(CkRebuild, ATimeTheTargetCannotHoldIsStoredAsNullAndTheRunFails) {
 // run, whose rows are degraded, ends as failed and says how many lookups failed.
 TEST_F(CkRebuild, AFailedLookupIsLoggedAndTheOrderGoesOn) {
   test_support::HttpServer webhook;
-  execOk(analysis_->db(), "RENAME TABLE contract TO contract_away");
+  execOk(sources_->analysis.db(), "RENAME TABLE contract TO contract_away");
   const int status = runOnce(webhook.url("/send"));
-  execOk(analysis_->db(), "RENAME TABLE contract_away TO contract");
+  execOk(sources_->analysis.db(), "RENAME TABLE contract_away TO contract");
 
   EXPECT_EQ(status, 1) << log_;
   logAt("\"msg\":\"Clickhouse data processing finished with failures\"");
@@ -344,9 +333,9 @@ TEST_F(CkRebuild, AllOrNothingSwapsInOnlyARunThatSucceeded) {
   const std::string previous = query(counts);
 
   test_support::HttpServer webhook;
-  execOk(analysis_->db(), "RENAME TABLE contract TO contract_away");
+  execOk(sources_->analysis.db(), "RENAME TABLE contract TO contract_away");
   const int status = runOnce(webhook.url("/send"), allOrNothing);
-  execOk(analysis_->db(), "RENAME TABLE contract_away TO contract");
+  execOk(sources_->analysis.db(), "RENAME TABLE contract_away TO contract");
   EXPECT_EQ(status, 1) << log_;
   EXPECT_EQ(query(counts), previous);
   EXPECT_EQ(query(leftovers), "0\n");

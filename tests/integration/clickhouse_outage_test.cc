@@ -27,13 +27,8 @@ constexpr int kOrders = 250;
 
 TEST(ClickhouseOutage, FiveSecondsDownWhileBatchesAreWrittenIsRiddenOut) {
   OwnServer server(OwnServer::Kind::kClickhouse, AO_SOURCE_DIR);
-  ScratchMysqlDatabase analysis("ao_it_ckout_a");
-  ScratchMysqlDatabase velmor("ao_it_ckout_v");
-  ScratchMysqlDatabase subject("ao_it_ckout_s");
-  loadMysqlDdl(analysis.db(), AO_SOURCE_DIR, "analysis_sources.sql");
-  loadMysqlDdl(analysis.db(), AO_SOURCE_DIR, "analysis_targets.sql");
-  loadMysqlDdl(velmor.db(), AO_SOURCE_DIR, "velmor_sources.sql");
-  loadMysqlDdl(subject.db(), AO_SOURCE_DIR, "subject_sources.sql");
+  const ScratchSources sources("ao_it_ckout", AO_SOURCE_DIR);
+  const ScratchMysqlDatabase& analysis = sources.analysis;
   execOk(analysis.db(), plainOrdersInsert("CKO", kOrders));
 
   // The orders stay locked until the tables have been emptied and the server has gone down, so
@@ -43,8 +38,8 @@ TEST(ClickhouseOutage, FiveSecondsDownWhileBatchesAreWrittenIsRiddenOut) {
   ASSERT_EQ(mysql_query(locker->get(), "LOCK TABLES dataexport_order WRITE"), 0);
   TempDir dir;
   dir.write("config.toml", jobConfigText(JobConfig{.analysisDb = analysis.name(),
-                                                   .velmorDb = velmor.name(),
-                                                   .subjectDb = subject.name(),
+                                                   .velmorDb = sources.velmor.name(),
+                                                   .subjectDb = sources.subject.name(),
                                                    .clickhouseDb = "dw",
                                                    .clickhouseHost = server.address()}));
   ProgramRun run(AO_CK_BIN, dir.path(), {"--once"});

@@ -159,14 +159,8 @@ class LookupForms : public ::testing::Test {
   static void SetUpTestSuite() {
     setenv("TZ", "UTC", 1);
     tzset();
-    analysis_ = new ScratchMysqlDatabase("ao_it_lf_a");
-    velmor_ = new ScratchMysqlDatabase("ao_it_lf_v");
-    subject_ = new ScratchMysqlDatabase("ao_it_lf_s");
+    sources_ = new ScratchSources("ao_it_lf", AO_SOURCE_DIR);
     clickhouse_ = new ScratchClickhouseDatabase("lf");
-    loadMysqlDdl(analysis_->db(), AO_SOURCE_DIR, "analysis_sources.sql");
-    loadMysqlDdl(analysis_->db(), AO_SOURCE_DIR, "analysis_targets.sql");
-    loadMysqlDdl(velmor_->db(), AO_SOURCE_DIR, "velmor_sources.sql");
-    loadMysqlDdl(subject_->db(), AO_SOURCE_DIR, "subject_sources.sql");
     target_ =
         new ClickhouseClient(ClickhouseClient::open(clickhouseTestSettings(clickhouse_->name())));
     loadClickhouseTargets(*target_, AO_SOURCE_DIR);
@@ -175,20 +169,21 @@ class LookupForms : public ::testing::Test {
     SampleGenerator(7).generate(kOrders, sample);
     const EdgeRows edge = edgeRows(sample);
     for (const SampleRows* rows : {&std::as_const(sample), &edge.rows}) {
-      const MysqlDB& analysis = analysis_->db();
+      const MysqlDB& analysis = sources_->analysis.db();
       insertAll(analysis, rows->orders);
-      insertAll(velmor_->db(), rows->saleRecords);
+      insertAll(sources_->velmor.db(), rows->saleRecords);
       insertAll(analysis, rows->returns);
       insertAll(analysis, rows->refunds);
       insertAll(analysis, rows->contracts);
       insertAll(analysis, rows->weixinPays);
       insertAll(analysis, rows->aliPays);
-      insertAll(subject_->db(), rows->users);
-      insertAll(subject_->db(), rows->idMappings);
+      insertAll(sources_->subject.db(), rows->users);
+      insertAll(sources_->subject.db(), rows->idMappings);
     }
     for (const std::string& sql : edge.nulls) {
-      const MysqlDB& db =
-          sql.find("order_sale_record") != std::string::npos ? velmor_->db() : analysis_->db();
+      const MysqlDB& db = sql.find("order_sale_record") != std::string::npos
+                              ? sources_->velmor.db()
+                              : sources_->analysis.db();
       ASSERT_TRUE(db.exec(sql).ok()) << sql;
     }
     // The registration times of enterprise users are read from Velmor_subjectdb itself: the
@@ -197,7 +192,7 @@ class LookupForms : public ::testing::Test {
     ASSERT_TRUE(fixedSubject_->open(testMysqlSettings("Velmor_subjectdb")).ok());
     loadMysqlDdl(*fixedSubject_, AO_SOURCE_DIR, "subject_sources.sql");
     removeEnterprises();
-    const std::string scratch = quoteIdentifier(subject_->name());
+    const std::string scratch = quoteIdentifier(sources_->subject.name());
     ASSERT_TRUE(fixedSubject_
                     ->exec("INSERT INTO dwd_f_userbase_id_mapping (userid, position_id) "
                            "SELECT userid, position_id FROM " +
@@ -216,14 +211,12 @@ class LookupForms : public ::testing::Test {
     delete fixedSubject_;
     delete target_;
     delete clickhouse_;
-    delete subject_;
-    delete velmor_;
-    delete analysis_;
+    delete sources_;
   }
 
   // The sample's enterprise rows in Velmor_subjectdb, of this or an earlier run.
   static void removeEnterprises() {
-    const std::string scratch = quoteIdentifier(subject_->name());
+    const std::string scratch = quoteIdentifier(sources_->subject.name());
     (void)fixedSubject_->exec("DELETE b FROM dwd_f_userbase_baseinfo b JOIN " + scratch +
                               ".dwd_f_userbase_id_mapping m ON m.userid = b.userid");
     (void)fixedSubject_->exec(
@@ -236,9 +229,9 @@ class LookupForms : public ::testing::Test {
   static int runOnce(const std::string& program, const std::vector<std::string>& extra) {
     TempDir dir;
     dir.write("config.toml", jobConfigText(JobConfig{
-                                 .analysisDb = analysis_->name(),
-                                 .velmorDb = velmor_->name(),
-                                 .subjectDb = subject_->name(),
+                                 .analysisDb = sources_->analysis.name(),
+                                 .velmorDb = sources_->velmor.name(),
+                                 .subjectDb = sources_->subject.name(),
                                  .clickhouseDb = clickhouse_->name(),
                              }));
     std::vector<std::string> args{"--once"};
@@ -251,7 +244,7 @@ class LookupForms : public ::testing::Test {
 
   // The eight tables, MySQL's first.
   static std::vector<StoredRows> storedTables() {
-    const MysqlDB& analysis = analysis_->db();
+    const MysqlDB& analysis = sources_->analysis.db();
     return {
         mysqlDetails<DwdFAccountOrder>(analysis,
                                        DwdFAccountOrder::TableName(MysqlTableSet::kPlain)),
@@ -268,17 +261,13 @@ class LookupForms : public ::testing::Test {
     };
   }
 
-  static ScratchMysqlDatabase* analysis_;
-  static ScratchMysqlDatabase* velmor_;
-  static ScratchMysqlDatabase* subject_;
+  static ScratchSources* sources_;
   static ScratchClickhouseDatabase* clickhouse_;
   static ClickhouseClient* target_;
   static MysqlDB* fixedSubject_;
 };
 
-ScratchMysqlDatabase* LookupForms::analysis_ = nullptr;
-ScratchMysqlDatabase* LookupForms::velmor_ = nullptr;
-ScratchMysqlDatabase* LookupForms::subject_ = nullptr;
+ScratchSources* LookupForms::sources_ = nullptr;
 ScratchClickhouseDatabase* LookupForms::clickhouse_ = nullptr;
 ClickhouseClient* LookupForms::target_ = nullptr;
 MysqlDB* LookupForms::fixedSubject_ = nullptr;

@@ -29,7 +29,7 @@ namespace {
 
 using test::execOk;
 using test::loadMysqlDdl;
-using test::ScratchMysqlDatabase;
+using test::ScratchSources;
 using test::testMysqlSettings;
 
 // Position ids and user ids of this process in the shared Velmor_subjectdb.
@@ -135,16 +135,10 @@ const std::vector<Case>& singleRowCases() {
 class Lookups : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    analysis_ = new ScratchMysqlDatabase("ao_it_lk_a");
-    velmor_ = new ScratchMysqlDatabase("ao_it_lk_v");
-    subject_ = new ScratchMysqlDatabase("ao_it_lk_s");
-    loadMysqlDdl(analysis_->db(), AO_SOURCE_DIR, "analysis_sources.sql");
-    loadMysqlDdl(analysis_->db(), AO_SOURCE_DIR, "analysis_targets.sql");
-    loadMysqlDdl(velmor_->db(), AO_SOURCE_DIR, "velmor_sources.sql");
-    loadMysqlDdl(subject_->db(), AO_SOURCE_DIR, "subject_sources.sql");
-    const MysqlDB& analysis = analysis_->db();
-    const MysqlDB& velmor = velmor_->db();
-    const MysqlDB& subject = subject_->db();
+    sources_ = new ScratchSources("ao_it_lk", AO_SOURCE_DIR);
+    const MysqlDB& analysis = sources_->analysis.db();
+    const MysqlDB& velmor = sources_->velmor.db();
+    const MysqlDB& subject = sources_->subject.db();
 
     execOk(velmor,
            "INSERT INTO order_sale_record (id, ordercode, state) VALUES "
@@ -175,7 +169,7 @@ class Lookups : public ::testing::Test {
     MysqlDB fixedSubject;
     ASSERT_TRUE(fixedSubject.open(testMysqlSettings("Velmor_subjectdb")).ok());
     loadMysqlDdl(fixedSubject, AO_SOURCE_DIR, "subject_sources.sql");
-    const MysqlDB& server = subject_->server();
+    const MysqlDB& server = sources_->subject.server();
     execOk(server,
            "INSERT INTO Velmor_subjectdb.dwd_f_userbase_id_mapping (userid, position_id) "
            "VALUES (?,?),(?,?)",
@@ -187,24 +181,22 @@ class Lookups : public ::testing::Test {
   }
 
   static void TearDownTestSuite() {
-    const MysqlDB& server = subject_->server();
+    const MysqlDB& server = sources_->subject.server();
     server.exec(
         "DELETE FROM Velmor_subjectdb.dwd_f_userbase_id_mapping WHERE position_id "
         "BETWEEN ? AND ?",
         {kPositionBase, kPositionBase + 9});
     server.exec("DELETE FROM Velmor_subjectdb.dwd_f_userbase_baseinfo WHERE userid IN (?,?)",
                 {kUserPrefix + "a", kUserPrefix + "b"});
-    delete analysis_;
-    delete velmor_;
-    delete subject_;
+    delete sources_;
   }
 
-  static ScratchMysqlDatabase* analysis_;
-  static ScratchMysqlDatabase* velmor_;
-  static ScratchMysqlDatabase* subject_;
+  static ScratchSources* sources_;
 
   // The test's own databases.
-  static Handles handles() { return {&analysis_->db(), &velmor_->db(), &subject_->db()}; }
+  static Handles handles() {
+    return {&sources_->analysis.db(), &sources_->velmor.db(), &sources_->subject.db()};
+  }
 
   // The statement log goes here, not to standard output: the failures and the lookups that
   // find nothing would fill it.
@@ -226,9 +218,7 @@ class Lookups : public ::testing::Test {
   std::vector<std::string> lines_;
 };
 
-ScratchMysqlDatabase* Lookups::analysis_ = nullptr;
-ScratchMysqlDatabase* Lookups::velmor_ = nullptr;
-ScratchMysqlDatabase* Lookups::subject_ = nullptr;
+ScratchSources* Lookups::sources_ = nullptr;
 
 TEST_F(Lookups, PickTheStatedRow) {
   for (const Case& c : singleRowCases()) EXPECT_EQ(c.run(handles()), c.want) << c.name;
@@ -296,7 +286,7 @@ TEST_F(Lookups, FailuresAreErrorsNotMissingRows) {
   }
   {
     SCOPED_TRACE("databases without the tables");
-    const Handles h{&subject_->db(), &subject_->db(), &velmor_->db()};
+    const Handles h{&sources_->subject.db(), &sources_->subject.db(), &sources_->velmor.db()};
     for (const Case& c : singleRowCases()) EXPECT_EQ(c.run(h), "error") << c.name;
     EXPECT_FALSE(returnsOfOrder(*h.analysis, "R1").ok());
     EXPECT_FALSE(

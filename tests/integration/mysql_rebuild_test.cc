@@ -33,13 +33,7 @@ class MysqlRebuild : public ::testing::Test {
   static void SetUpTestSuite() {
     setenv("TZ", "UTC", 1);
     tzset();
-    analysis_ = new ScratchMysqlDatabase("ao_it_my_a");
-    velmor_ = new ScratchMysqlDatabase("ao_it_my_v");
-    subject_ = new ScratchMysqlDatabase("ao_it_my_s");
-    loadMysqlDdl(analysis_->db(), AO_SOURCE_DIR, "analysis_sources.sql");
-    loadMysqlDdl(analysis_->db(), AO_SOURCE_DIR, "analysis_targets.sql");
-    loadMysqlDdl(velmor_->db(), AO_SOURCE_DIR, "velmor_sources.sql");
-    loadMysqlDdl(subject_->db(), AO_SOURCE_DIR, "subject_sources.sql");
+    sources_ = new ScratchSources("ao_it_my", AO_SOURCE_DIR);
     // Orders paid online, each with one sale record and a refund: a performance change of an
     // online order says "全额回款" only when its order detail is already stored.
     std::string orders =
@@ -56,27 +50,23 @@ class MysqlRebuild : public ::testing::Test {
       sales += (i > 1 ? "," : "") + std::string("(") + std::to_string(i) + "," + code +
                ",1,'Zhang',-" + std::to_string(i) + ",'2024-03-01 10:00:00')";
     }
-    execOk(analysis_->db(), orders);
-    execOk(velmor_->db(), sales);
-    execOk(analysis_->db(),
+    execOk(sources_->analysis.db(), orders);
+    execOk(sources_->velmor.db(), sales);
+    execOk(sources_->analysis.db(),
            "INSERT INTO refund_record (id, order_code, refund_time, refund_money) VALUES "
            "(1,'MY1001','2024-03-02 00:00:00',500)");
   }
 
-  static void TearDownTestSuite() {
-    delete subject_;
-    delete velmor_;
-    delete analysis_;
-  }
+  static void TearDownTestSuite() { delete sources_; }
 
   // Runs `account_order_mysql --once` in a fresh folder; its exit status.
   int runOnce(const std::string& url, bool testTables = false) {
     dir_ = std::make_unique<TempDir>();
     dir_->write("config.toml", jobConfigText(JobConfig{
                                    .url = url,
-                                   .analysisDb = analysis_->name(),
-                                   .velmorDb = velmor_->name(),
-                                   .subjectDb = subject_->name(),
+                                   .analysisDb = sources_->analysis.name(),
+                                   .velmorDb = sources_->velmor.name(),
+                                   .subjectDb = sources_->subject.name(),
                                    .mysqlTest = testTables,
                                }));
     ProgramRun run(AO_MYSQL_BIN, dir_->path(), {"--once"});
@@ -87,8 +77,8 @@ class MysqlRebuild : public ::testing::Test {
 
   // Every row of a table without the columns the target fills, one line each, in order.
   static std::string rows(const std::string& table) {
-    Result<RowSet> found = analysis_->db().query("SELECT * FROM " + quoteIdentifier(table) +
-                                                 " ORDER BY order_code, id");
+    Result<RowSet> found = sources_->analysis.db().query("SELECT * FROM " + quoteIdentifier(table) +
+                                                         " ORDER BY order_code, id");
     EXPECT_TRUE(found.ok()) << found.error();
     std::string text;
     for (std::size_t r = 0; found.ok() && r < found->size(); ++r) {
@@ -113,7 +103,7 @@ class MysqlRebuild : public ::testing::Test {
   }
 
   static std::string scalar(const std::string& sql) {
-    Result<RowSet> found = analysis_->db().query(sql);
+    Result<RowSet> found = sources_->analysis.db().query(sql);
     EXPECT_TRUE(found.ok()) << sql << ": " << (found.ok() ? "" : found.error());
     std::string value;
     if (found.ok() && !found->empty()) (void)assignCell(found->at(0, 0), value);
@@ -122,21 +112,17 @@ class MysqlRebuild : public ::testing::Test {
 
   static void markAll(const std::string& suffix) {
     for (const char* table : kTables) {
-      execOk(analysis_->db(),
+      execOk(sources_->analysis.db(),
              "INSERT INTO " + std::string(table) + suffix + " (order_code) VALUES ('MARK')");
     }
   }
 
-  static ScratchMysqlDatabase* analysis_;
-  static ScratchMysqlDatabase* velmor_;
-  static ScratchMysqlDatabase* subject_;
+  static ScratchSources* sources_;
   std::unique_ptr<TempDir> dir_;
   std::string log_;
 };
 
-ScratchMysqlDatabase* MysqlRebuild::analysis_ = nullptr;
-ScratchMysqlDatabase* MysqlRebuild::velmor_ = nullptr;
-ScratchMysqlDatabase* MysqlRebuild::subject_ = nullptr;
+ScratchSources* MysqlRebuild::sources_ = nullptr;
 
 TEST_F(MysqlRebuild, RefillsThePlainTablesAndSeesItsOwnOrderDetails) {
   markAll("");
@@ -212,12 +198,14 @@ TEST_F(MysqlRebuild, TestTablesAloneWithMysqlTest) {
 // A narrower column of the operator's: the one order whose code it cannot hold is refused by
 // name, the rest of its batch is stored, and the run says so.
 TEST_F(MysqlRebuild, RowTheTableRefusesIsNamedAndTheRestStored) {
-  execOk(analysis_->db(), "ALTER TABLE dwd_f_account_order MODIFY order_code VARCHAR(6)");
-  execOk(analysis_->db(), "UPDATE dataexport_order SET order_code = 'MY1100+' WHERE id = 100");
+  execOk(sources_->analysis.db(), "ALTER TABLE dwd_f_account_order MODIFY order_code VARCHAR(6)");
+  execOk(sources_->analysis.db(),
+         "UPDATE dataexport_order SET order_code = 'MY1100+' WHERE id = 100");
   test_support::HttpServer webhook;
   const int status = runOnce(webhook.url("/send"));
-  execOk(analysis_->db(), "UPDATE dataexport_order SET order_code = 'MY1100' WHERE id = 100");
-  execOk(analysis_->db(), "ALTER TABLE dwd_f_account_order MODIFY order_code VARCHAR(255)");
+  execOk(sources_->analysis.db(),
+         "UPDATE dataexport_order SET order_code = 'MY1100' WHERE id = 100");
+  execOk(sources_->analysis.db(), "ALTER TABLE dwd_f_account_order MODIFY order_code VARCHAR(255)");
 
   EXPECT_EQ(status, 1) << log_;
   EXPECT_EQ(scalar("SELECT count(*) FROM dwd_f_account_order"), std::to_string(kOrders - 1));

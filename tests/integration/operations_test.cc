@@ -33,37 +33,27 @@ constexpr int kOrders = 250;  // three pages
 class Operations : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    analysis_ = new ScratchMysqlDatabase("ao_it_ops_a");
-    velmor_ = new ScratchMysqlDatabase("ao_it_ops_v");
-    subject_ = new ScratchMysqlDatabase("ao_it_ops_s");
-    loadMysqlDdl(analysis_->db(), AO_SOURCE_DIR, "analysis_sources.sql");
-    loadMysqlDdl(analysis_->db(), AO_SOURCE_DIR, "analysis_targets.sql");
-    loadMysqlDdl(velmor_->db(), AO_SOURCE_DIR, "velmor_sources.sql");
-    loadMysqlDdl(subject_->db(), AO_SOURCE_DIR, "subject_sources.sql");
-    execOk(analysis_->db(), plainOrdersInsert("OP", kOrders));
+    sources_ = new ScratchSources("ao_it_ops", AO_SOURCE_DIR);
+    execOk(sources_->analysis.db(), plainOrdersInsert("OP", kOrders));
   }
 
-  static void TearDownTestSuite() {
-    delete subject_;
-    delete velmor_;
-    delete analysis_;
-  }
+  static void TearDownTestSuite() { delete sources_; }
 
   // The config.toml of a run against the fixture's databases; `run`: a [Run] section's lines.
   static std::string config(const std::string& url, const std::string& run = "",
                             bool testTables = false) {
     return jobConfigText(JobConfig{
         .url = url,
-        .analysisDb = analysis_->name(),
-        .velmorDb = velmor_->name(),
-        .subjectDb = subject_->name(),
+        .analysisDb = sources_->analysis.name(),
+        .velmorDb = sources_->velmor.name(),
+        .subjectDb = sources_->subject.name(),
         .mysqlTest = testTables,
         .extra = run.empty() ? "" : "[Run]\n" + run,
     });
   }
 
   static int64_t scalar(const std::string& sql) {
-    Result<RowSet> found = analysis_->db().query(sql);
+    Result<RowSet> found = sources_->analysis.db().query(sql);
     EXPECT_TRUE(found.ok()) << sql << ": " << (found.ok() ? "" : found.error());
     int64_t value = -1;
     if (found.ok() && !found->empty()) (void)assignCell(found->at(0, 0), value);
@@ -81,7 +71,7 @@ class Operations : public ::testing::Test {
     std::string sums;
     for (const char* table : {"dwd_f_account_order", "dwd_f_account_order_change",
                               "dwd_f_account_return", "dwd_f_account_return_change"}) {
-      Result<RowSet> found = analysis_->db().query("CHECKSUM TABLE " + std::string(table));
+      Result<RowSet> found = sources_->analysis.db().query("CHECKSUM TABLE " + std::string(table));
       std::string sum = found.ok() ? "" : found.error();
       if (found.ok() && !found->empty()) (void)assignCell(found->at(0, 1), sum);
       sums += std::string(table) + "=" + sum + " ";
@@ -106,14 +96,10 @@ class Operations : public ::testing::Test {
         "table_name LIKE '%\\_\\_account\\_order\\_%'");
   }
 
-  static ScratchMysqlDatabase* analysis_;
-  static ScratchMysqlDatabase* velmor_;
-  static ScratchMysqlDatabase* subject_;
+  static ScratchSources* sources_;
 };
 
-ScratchMysqlDatabase* Operations::analysis_ = nullptr;
-ScratchMysqlDatabase* Operations::velmor_ = nullptr;
-ScratchMysqlDatabase* Operations::subject_ = nullptr;
+ScratchSources* Operations::sources_ = nullptr;
 
 // The first run holds its lock while its start message is slow to be answered; a second --once
 // on the same tables exits 3 without emptying or writing anything, and the first stores every
@@ -190,14 +176,14 @@ TEST_F(Operations, StopSignalsDuringARun) {
 // after it is back: each run opens again the handles that are not open.
 TEST_F(Operations, ADatabaseDownAtStartUpIsUsedOnceItIsBack) {
   const std::string late = "ao_it_ops_late_" + std::to_string(::getpid());
-  execOk(analysis_->server(), "DROP DATABASE IF EXISTS " + quoteIdentifier(late));
+  execOk(sources_->analysis.server(), "DROP DATABASE IF EXISTS " + quoteIdentifier(late));
   test_support::HttpServer webhook;
   TempDir dir;
   JobConfig job{.spec = "* * * * * *",
                 .url = webhook.url("/send"),
-                .analysisDb = analysis_->name(),
+                .analysisDb = sources_->analysis.name(),
                 .velmorDb = late,
-                .subjectDb = subject_->name()};
+                .subjectDb = sources_->subject.name()};
   dir.write("config.toml", jobConfigText(job));
   ProgramRun run(AO_MYSQL_BIN, dir.path());
   ASSERT_TRUE(webhook.waitForRequests(2, seconds(30))) << run.output();
@@ -219,8 +205,9 @@ TEST_F(Operations, ADatabaseDownAtStartUpIsUsedOnceItIsBack) {
 
 // --check: one line per check, "FAIL" naming what is wrong, status 1 then; nothing changes.
 TEST_F(Operations, CheckNamesWhatIsWrong) {
-  execOk(analysis_->db(), "INSERT INTO dwd_f_account_order_test (order_code) VALUES ('KEEP')");
-  execOk(analysis_->db(), "ALTER TABLE dwd_f_account_return_test DROP COLUMN order_code");
+  execOk(sources_->analysis.db(),
+         "INSERT INTO dwd_f_account_order_test (order_code) VALUES ('KEEP')");
+  execOk(sources_->analysis.db(), "ALTER TABLE dwd_f_account_return_test DROP COLUMN order_code");
   struct Case {
     std::string config;
     int status;
@@ -266,12 +253,13 @@ TEST_F(Operations, AllOrNothingTablesChangeOnlyWithARunThatSucceeded) {
     ASSERT_EQ(run.waitExit(seconds(60)), 0);
   }
   const std::string counts = detailCounts();
-  execOk(analysis_->db(), "INSERT INTO dwd_f_account_order (order_code) VALUES ('PREVIOUS')");
+  execOk(sources_->analysis.db(),
+         "INSERT INTO dwd_f_account_order (order_code) VALUES ('PREVIOUS')");
   const std::string previous = detailChecksums();
 
   // Killed while the refund pipelines wait for a locked table.
   {
-    Result<MysqlPool::Lease> locker = analysis_->db().pool()->connect();
+    Result<MysqlPool::Lease> locker = sources_->analysis.db().pool()->connect();
     ASSERT_TRUE(locker.ok()) << locker.error();
     ASSERT_EQ(mysql_query(locker->get(), "LOCK TABLES refund_record WRITE"), 0);
     TempDir dir;
@@ -279,8 +267,8 @@ TEST_F(Operations, AllOrNothingTablesChangeOnlyWithARunThatSucceeded) {
     ProgramRun run(AO_MYSQL_BIN, dir.path(), {"--once"});
     const auto limit = std::chrono::steady_clock::now() + seconds(60);
     while (std::chrono::steady_clock::now() < limit) {
-      Result<RowSet> staged =
-          analysis_->db().query("SELECT COUNT(*) FROM dwd_f_account_order__account_order_new");
+      Result<RowSet> staged = sources_->analysis.db().query(
+          "SELECT COUNT(*) FROM dwd_f_account_order__account_order_new");
       int64_t rows = 0;
       if (staged.ok() && !staged->empty()) (void)assignCell(staged->at(0, 0), rows);
       if (rows == kOrders) break;
@@ -299,10 +287,10 @@ TEST_F(Operations, AllOrNothingTablesChangeOnlyWithARunThatSucceeded) {
     test_support::HttpServer webhook;
     TempDir dir;
     dir.write("config.toml", config(webhook.url("/send"), allOrNothing));
-    execOk(analysis_->db(), "RENAME TABLE contract TO contract_away");
+    execOk(sources_->analysis.db(), "RENAME TABLE contract TO contract_away");
     ProgramRun run(AO_MYSQL_BIN, dir.path(), {"--once"});
     const int status = run.waitExit(seconds(60));
-    execOk(analysis_->db(), "RENAME TABLE contract_away TO contract");
+    execOk(sources_->analysis.db(), "RENAME TABLE contract_away TO contract");
     EXPECT_EQ(status, 1);
     EXPECT_EQ(detailChecksums(), previous);
     EXPECT_EQ(leftoverTables(), 0);
@@ -377,29 +365,29 @@ TEST_F(Operations, ATableTheUserMayNotReadFailsTheRun) {
   for (size_t at = password.find('\''); at != std::string::npos; at = password.find('\'', at + 2)) {
     password.insert(at, 1, '\'');
   }
-  const MysqlDB& server = analysis_->server();
+  const MysqlDB& server = sources_->analysis.server();
   execOk(server, "DROP USER IF EXISTS " + account);
   execOk(server, "CREATE USER " + account + " IDENTIFIED BY '" + password + "'");
-  for (const ScratchMysqlDatabase* db : {velmor_, subject_}) {
+  for (const ScratchMysqlDatabase* db : {&sources_->velmor, &sources_->subject}) {
     execOk(server, "GRANT ALL ON " + quoteIdentifier(db->name()) + ".* TO " + account);
   }
-  Result<RowSet> tables = analysis_->db().query(
+  Result<RowSet> tables = sources_->analysis.db().query(
       "SELECT table_name FROM information_schema.tables WHERE table_schema = DATABASE() AND "
       "table_name != 'contract'");
   ASSERT_TRUE(tables.ok()) << tables.error();
   for (size_t i = 0; i < tables->size(); ++i) {
     std::string table;
     ASSERT_TRUE(assignCell(tables->at(i, 0), table).ok());
-    execOk(server, "GRANT ALL ON " + quoteIdentifier(analysis_->name()) + "." +
+    execOk(server, "GRANT ALL ON " + quoteIdentifier(sources_->analysis.name()) + "." +
                        quoteIdentifier(table) + " TO " + account);
   }
 
   test_support::HttpServer webhook;
   TempDir dir;
   dir.write("config.toml", jobConfigText(JobConfig{.url = webhook.url("/send"),
-                                                   .analysisDb = analysis_->name(),
-                                                   .velmorDb = velmor_->name(),
-                                                   .subjectDb = subject_->name(),
+                                                   .analysisDb = sources_->analysis.name(),
+                                                   .velmorDb = sources_->velmor.name(),
+                                                   .subjectDb = sources_->subject.name(),
                                                    .mysqlUser = user}));
   ProgramRun run(AO_MYSQL_BIN, dir.path(), {"--once"});
   EXPECT_EQ(run.waitExit(seconds(60)), 1);

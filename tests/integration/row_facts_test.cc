@@ -18,8 +18,7 @@ namespace ao {
 namespace {
 
 using test::execOk;
-using test::loadMysqlDdl;
-using test::ScratchMysqlDatabase;
+using test::ScratchSources;
 using testing::CapturedJsonLog;
 
 const std::string kUserId(24, 'u');  // a user id (21 bytes or more)
@@ -27,40 +26,29 @@ const std::string kUserId(24, 'u');  // a user id (21 bytes or more)
 class RowFacts : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    analysis_ = new ScratchMysqlDatabase("ao_it_rf_a");
-    velmor_ = new ScratchMysqlDatabase("ao_it_rf_v");
-    subject_ = new ScratchMysqlDatabase("ao_it_rf_s");
-    loadMysqlDdl(analysis_->db(), AO_SOURCE_DIR, "analysis_sources.sql");
-    loadMysqlDdl(velmor_->db(), AO_SOURCE_DIR, "velmor_sources.sql");
-    loadMysqlDdl(subject_->db(), AO_SOURCE_DIR, "subject_sources.sql");
-    execOk(velmor_->db(),
+    sources_ = new ScratchSources("ao_it_rf", AO_SOURCE_DIR);
+    execOk(sources_->velmor.db(),
            "INSERT INTO order_sale_record (id, ordercode, state, statistics_time) VALUES "
            "(1,'S1',2,'2024-01-01 00:00:00'),(3,'S1',-1,'2024-02-03 00:00:00'),(4,'S1',1,NULL)");
-    execOk(analysis_->db(),
+    execOk(sources_->analysis.db(),
            "INSERT INTO return_money_record (id, order_code, state, return_money) "
            "VALUES (1,'R1',1,300),(2,'R1',2,700)");
-    execOk(analysis_->db(),
+    execOk(sources_->analysis.db(),
            "INSERT INTO weixin_pay (id, transaction_id, out_trade_no) VALUES (40,'wx-40','T1')");
-    execOk(analysis_->db(),
+    execOk(sources_->analysis.db(),
            "INSERT INTO ali_pay (id, transaction_id, out_trade_no) VALUES (50,'ali-50','T2')");
-    execOk(subject_->db(),
+    execOk(sources_->subject.db(),
            "INSERT INTO dwd_f_userbase_baseinfo (id, userid, l_registedate) "
            "VALUES (60,?,'2021-06-02 03:04:05')",
            {kUserId});
   }
-  static void TearDownTestSuite() {
-    delete analysis_;
-    delete velmor_;
-    delete subject_;
-  }
+  static void TearDownTestSuite() { delete sources_; }
 
-  static ScratchMysqlDatabase* analysis_;
-  static ScratchMysqlDatabase* velmor_;
-  static ScratchMysqlDatabase* subject_;
+  static ScratchSources* sources_;
   // The lookups over the test's databases, row by row, as a page that fetched nothing asks them.
   static PageLookups lookups() {
-    static const DatabaseHandles handles{&analysis_->db(), &velmor_->db(), &subject_->db(),
-                                         nullptr};
+    static const DatabaseHandles handles{&sources_->analysis.db(), &sources_->velmor.db(),
+                                         &sources_->subject.db(), nullptr};
     return PageLookups(handles, DwdFAccountOrder::TableName(MysqlTableSet::kPlain));
   }
   const MysqlDB neverOpened_;  // every statement fails
@@ -68,9 +56,7 @@ class RowFacts : public ::testing::Test {
   const PageLookups never_{neverHandles_, DwdFAccountOrder::TableName(MysqlTableSet::kPlain)};
 };
 
-ScratchMysqlDatabase* RowFacts::analysis_ = nullptr;
-ScratchMysqlDatabase* RowFacts::velmor_ = nullptr;
-ScratchMysqlDatabase* RowFacts::subject_ = nullptr;
+ScratchSources* RowFacts::sources_ = nullptr;
 
 // The filters a page's rows parse: a failure counts as a data warning of the page.
 class FilterOfTest : public ::testing::Test {

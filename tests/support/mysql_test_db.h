@@ -64,4 +64,21 @@ inline void loadMysqlDdl(const MysqlDB& db, const std::string& root, const std::
   for (const std::string& statement : statements) execOk(db, statement);
 }
 
+// The three databases a run reads (Mysql.Dbname, Dbname2 and Dbname3) as scratch databases
+// "<prefix>_a", "<prefix>_v" and "<prefix>_s", with the tables of sql/mysql under the source tree
+// `root`, empty; the first also has the MySQL detail tables.
+struct ScratchSources {
+  ScratchSources(const std::string& prefix, const std::string& root)
+      : analysis(prefix + "_a"), velmor(prefix + "_v"), subject(prefix + "_s") {
+    loadMysqlDdl(analysis.db(), root, "analysis_sources.sql");
+    loadMysqlDdl(analysis.db(), root, "analysis_targets.sql");
+    loadMysqlDdl(velmor.db(), root, "velmor_sources.sql");
+    loadMysqlDdl(subject.db(), root, "subject_sources.sql");
+  }
+
+  ScratchMysqlDatabase analysis;
+  ScratchMysqlDatabase velmor;
+  ScratchMysqlDatabase subject;
+};
+
 }  // namespace ao::test
