@@ -23,6 +23,7 @@
 #include "records/columns.h"
 #include "records/detail_records.h"
 #include "support/clickhouse_scratch.h"
+#include "support/fixed_subject_user.h"
 #include "support/http_server.h"
 #include "support/job_config.h"
 #include "support/mysql_test_db.h"
@@ -421,21 +422,14 @@ class CkPipelines : public ::testing::Test {
     tzset();
     sources_ = new ScratchSources("ao_it_pl", AO_SOURCE_DIR);
     clickhouse_ = new ScratchClickhouseDatabase("pl");
-    MysqlDB fixedSubject;
-    ASSERT_TRUE(fixedSubject.open(testMysqlSettings("Velmor_subjectdb")).ok());
-    loadMysqlDdl(fixedSubject, AO_SOURCE_DIR, "subject_sources.sql");
+    enterprise_ =
+        new FixedSubjectUser(kEnterpriseUser, kPositionId, "2019-07-08 09:10:11", AO_SOURCE_DIR);
 
     loadOrders(sources_->analysis.db());
     loadSaleRecords(sources_->velmor.db());
     execOk(sources_->subject.db(),
            "INSERT INTO dwd_f_userbase_baseinfo (userid, l_registedate) "
            "VALUES ('u-pl-000000000000000001','2021-02-03 04:05:06')");
-    execOk(fixedSubject, "INSERT INTO dwd_f_userbase_id_mapping (userid, position_id) VALUES (?,?)",
-           {kEnterpriseUser, kPositionId});
-    execOk(fixedSubject,
-           "INSERT INTO dwd_f_userbase_baseinfo (userid, l_registedate) "
-           "VALUES (?,'2019-07-08 09:10:11')",
-           {kEnterpriseUser});
 
     target_ =
         new ClickhouseClient(ClickhouseClient::open(clickhouseTestSettings(clickhouse_->name())));
@@ -443,12 +437,7 @@ class CkPipelines : public ::testing::Test {
   }
 
   static void TearDownTestSuite() {
-    MysqlDB fixedSubject;
-    if (fixedSubject.open(testMysqlSettings("Velmor_subjectdb")).ok()) {
-      fixedSubject.exec("DELETE FROM dwd_f_userbase_id_mapping WHERE userid = ?",
-                        {kEnterpriseUser});
-      fixedSubject.exec("DELETE FROM dwd_f_userbase_baseinfo WHERE userid = ?", {kEnterpriseUser});
-    }
+    delete enterprise_;
     delete target_;
     delete clickhouse_;
     delete sources_;
@@ -564,6 +553,7 @@ class CkPipelines : public ::testing::Test {
   }
 
   static ScratchSources* sources_;
+  static FixedSubjectUser* enterprise_;
   static ScratchClickhouseDatabase* clickhouse_;
   static ClickhouseClient* target_;
   std::string log_;
@@ -571,6 +561,7 @@ class CkPipelines : public ::testing::Test {
 };
 
 ScratchSources* CkPipelines::sources_ = nullptr;
+FixedSubjectUser* CkPipelines::enterprise_ = nullptr;
 ScratchClickhouseDatabase* CkPipelines::clickhouse_ = nullptr;
 ClickhouseClient* CkPipelines::target_ = nullptr;
 

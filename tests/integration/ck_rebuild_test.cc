@@ -13,6 +13,7 @@
 #include "db/mysql/mysql_db.h"
 #include "notify/webhook_body.h"
 #include "support/clickhouse_scratch.h"
+#include "support/fixed_subject_user.h"
 #include "support/http_server.h"
 #include "support/job_config.h"
 #include "support/mysql_test_db.h"
@@ -97,9 +98,8 @@ class CkRebuild : public ::testing::Test {
     tzset();
     sources_ = new ScratchSources("ao_it_e2e", AO_SOURCE_DIR);
     clickhouse_ = new ScratchClickhouseDatabase("e2e");
-    MysqlDB fixedSubject;
-    ASSERT_TRUE(fixedSubject.open(testMysqlSettings("Velmor_subjectdb")).ok());
-    loadMysqlDdl(fixedSubject, AO_SOURCE_DIR, "subject_sources.sql");
+    enterprise_ =
+        new FixedSubjectUser(kEnterpriseUser, kPositionId, "2019-07-08 09:10:11", AO_SOURCE_DIR);
 
     loadOrders(sources_->analysis.db());
     execOk(sources_->velmor.db(),
@@ -109,12 +109,6 @@ class CkRebuild : public ::testing::Test {
     execOk(sources_->subject.db(),
            "INSERT INTO dwd_f_userbase_baseinfo (userid, l_registedate) "
            "VALUES ('u-e2e-000000000000000001','2021-02-03 04:05:06')");
-    execOk(fixedSubject, "INSERT INTO dwd_f_userbase_id_mapping (userid, position_id) VALUES (?,?)",
-           {kEnterpriseUser, kPositionId});
-    execOk(fixedSubject,
-           "INSERT INTO dwd_f_userbase_baseinfo (userid, l_registedate) "
-           "VALUES (?,'2019-07-08 09:10:11')",
-           {kEnterpriseUser});
 
     target_ =
         new ClickhouseClient(ClickhouseClient::open(clickhouseTestSettings(clickhouse_->name())));
@@ -122,12 +116,7 @@ class CkRebuild : public ::testing::Test {
   }
 
   static void TearDownTestSuite() {
-    MysqlDB fixedSubject;
-    if (fixedSubject.open(testMysqlSettings("Velmor_subjectdb")).ok()) {
-      fixedSubject.exec("DELETE FROM dwd_f_userbase_id_mapping WHERE userid = ?",
-                        {kEnterpriseUser});
-      fixedSubject.exec("DELETE FROM dwd_f_userbase_baseinfo WHERE userid = ?", {kEnterpriseUser});
-    }
+    delete enterprise_;
     delete target_;
     delete clickhouse_;
     delete sources_;
@@ -190,6 +179,7 @@ class CkRebuild : public ::testing::Test {
   }
 
   static ScratchSources* sources_;
+  static FixedSubjectUser* enterprise_;
   static ScratchClickhouseDatabase* clickhouse_;
   static ClickhouseClient* target_;
   std::unique_ptr<TempDir> dir_;
@@ -197,6 +187,7 @@ class CkRebuild : public ::testing::Test {
 };
 
 ScratchSources* CkRebuild::sources_ = nullptr;
+FixedSubjectUser* CkRebuild::enterprise_ = nullptr;
 ScratchClickhouseDatabase* CkRebuild::clickhouse_ = nullptr;
 ClickhouseClient* CkRebuild::target_ = nullptr;
 
