@@ -321,7 +321,13 @@ TEST_F(CkRebuild, AllOrNothingSwapsInOnlyARunThatSucceeded) {
                                 clickhouse_->name() +
                                 "' AND name LIKE '%\\_\\_account\\_order\\_%'";
   ASSERT_TRUE(target_->exec("INSERT INTO dwd_f_order (order_code) VALUES ('PREVIOUS')").ok());
+  ASSERT_TRUE(
+      target_->exec("ALTER TABLE dwd_f_order ADD COLUMN operator_note Nullable(String)").ok());
   const std::string previous = query(counts);
+  const std::string definitions =
+      "SELECT name, engine_full, create_table_query FROM system.tables WHERE database = '" +
+      clickhouse_->name() + "' ORDER BY name";
+  const std::string defined = query(definitions);
 
   test_support::HttpServer webhook;
   execOk(sources_->analysis.db(), "RENAME TABLE contract TO contract_away");
@@ -348,6 +354,7 @@ TEST_F(CkRebuild, AllOrNothingSwapsInOnlyARunThatSucceeded) {
                   "'LEFT')) FROM dwd_f_order"),
             "250\t250\t0\n");
   EXPECT_EQ(query(leftovers), "0\n");
+  EXPECT_EQ(query(definitions), defined) << "the tables as the operator defined them";
   logAt("\"msg\":\"清空成功\",\"数据表\":\"CREATE TABLE " + clickhouse_->name() +
         ".dwd_f_order__account_order_new AS " + clickhouse_->name() + ".dwd_f_order\"");
   logAt("\"msg\":\"staged tables swapped in\"");

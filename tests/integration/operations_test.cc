@@ -10,6 +10,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +30,8 @@ using std::chrono::milliseconds;
 using std::chrono::seconds;
 
 constexpr int kOrders = 250;  // three pages
+constexpr const char* kDetailTables[] = {"dwd_f_account_order", "dwd_f_account_order_change",
+                                         "dwd_f_account_return", "dwd_f_account_return_change"};
 
 class Operations : public ::testing::Test {
  protected:
@@ -69,8 +72,7 @@ class Operations : public ::testing::Test {
   // The checksums of the four detail tables, or their errors.
   static std::string detailChecksums() {
     std::string sums;
-    for (const char* table : {"dwd_f_account_order", "dwd_f_account_order_change",
-                              "dwd_f_account_return", "dwd_f_account_return_change"}) {
+    for (const char* table : kDetailTables) {
       Result<RowSet> found = sources_->analysis.db().query("CHECKSUM TABLE " + std::string(table));
       std::string sum = found.ok() ? "" : found.error();
       if (found.ok() && !found->empty()) (void)assignCell(found->at(0, 1), sum);
@@ -79,11 +81,24 @@ class Operations : public ::testing::Test {
     return sums;
   }
 
+  // The definitions of the four detail tables, without their next AUTO_INCREMENT value.
+  static std::string detailDefinitions() {
+    std::string definitions;
+    for (const char* table : kDetailTables) {
+      Result<RowSet> shown =
+          sources_->analysis.db().query("SHOW CREATE TABLE " + std::string(table));
+      std::string definition = shown.ok() ? "" : shown.error();
+      if (shown.ok() && !shown->empty()) (void)assignCell(shown->at(0, 1), definition);
+      definitions +=
+          std::regex_replace(definition, std::regex(" AUTO_INCREMENT=[0-9]+"), "") + "\n";
+    }
+    return definitions;
+  }
+
   // The rows of the four detail tables.
   static std::string detailCounts() {
     std::string counts;
-    for (const char* table : {"dwd_f_account_order", "dwd_f_account_order_change",
-                              "dwd_f_account_return", "dwd_f_account_return_change"}) {
+    for (const char* table : kDetailTables) {
       counts += std::to_string(scalar("SELECT COUNT(*) FROM " + std::string(table))) + " ";
     }
     return counts;
@@ -243,9 +258,13 @@ TEST_F(Operations, CheckNamesWhatIsWrong) {
 // With Run.AllOrNothing the tables that readers see stay those of the last run that succeeded:
 // a run killed midway (while a source table is locked, after its order details are stored) and a
 // run with failed lookups leave them as they were; a run that succeeds swaps in complete new
-// tables. No staging table stays behind a run that ended.
+// tables, defined as the operator defined them. No staging table stays behind a run that ended.
 TEST_F(Operations, AllOrNothingTablesChangeOnlyWithARunThatSucceeded) {
   const std::string allOrNothing = "AllOrNothing = true\n";
+  execOk(sources_->analysis.db(),
+         "ALTER TABLE dwd_f_account_order ADD COLUMN operator_note VARCHAR(20) NULL, "
+         "ADD INDEX by_status (order_status), COMMENT = 'the operator''s own'");
+  const std::string definitions = detailDefinitions();
   {
     TempDir dir;
     dir.write("config.toml", config(""));
@@ -311,6 +330,7 @@ TEST_F(Operations, AllOrNothingTablesChangeOnlyWithARunThatSucceeded) {
   EXPECT_EQ(run.waitExit(seconds(60)), 0) << readFile(dir.path() / "logs/job.log");
   expectOneCopyOfEachOrder();
   EXPECT_EQ(detailCounts(), counts) << "the same rows as the run without staging tables";
+  EXPECT_EQ(detailDefinitions(), definitions);
   EXPECT_EQ(leftoverTables(), 0);
   EXPECT_NE(readFile(dir.path() / "logs/job.log").find("\"msg\":\"staged tables swapped in\""),
             std::string::npos);
