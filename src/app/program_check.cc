@@ -118,9 +118,7 @@ int runChecks(CheckedTarget target) {
       }
     }
   } else if (AnalysisDB.isOpen()) {
-    checkTables(checks, MysqlTarget(AnalysisDB,
-                                    GF.Mysql.Test ? MysqlTableSet::kTest : MysqlTableSet::kPlain)
-                            .check());
+    checkTables(checks, MysqlTarget(AnalysisDB, mysqlTableSet()).check());
   }
   std::fflush(stdout);
   return checks.failed() ? kExitFailed : kExitSucceeded;

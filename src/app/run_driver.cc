@@ -53,11 +53,6 @@ Result<RunLock> takeRunLock(const std::filesystem::path& file) {
   return lock;
 }
 
-// The MySQL detail tables of the runs: plain or "_test".
-MysqlTableSet mysqlTableSet() {
-  return GF.Mysql.Test ? MysqlTableSet::kTest : MysqlTableSet::kPlain;
-}
-
 // The run's steps before its tasks: the run with its cut-off time and new queues, the start
 // message, emptying the targets (`truncate`: none when empty) and the log line of the cut-off.
 // The performance changes read their order details from `orderDetailTable`.
@@ -117,6 +112,10 @@ void startRunTasks(RunTasks& tasks, const std::shared_ptr<RunContext>& run, cons
 }
 
 }  // namespace
+
+MysqlTableSet mysqlTableSet() {
+  return GF.Mysql.Test ? MysqlTableSet::kTest : MysqlTableSet::kPlain;
+}
 
 std::filesystem::path clickhouseRunLock() {
   return runLockFile(GF.Run.LockDir, "clickhouse", {GF.Clickhouse.Host, GF.Clickhouse.DB});

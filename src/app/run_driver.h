@@ -27,6 +27,9 @@ StartedRun dealDataForClickhouse(RunTicket run, RunTasks& tasks, const ProgramOp
 // account_order_mysql: rebuilds the MySQL detail tables (or their "_test" namesakes).
 StartedRun dealData(RunTicket run, RunTasks& tasks, const ProgramOptions& options);
 
+// The MySQL detail tables of the runs: plain or "_test" (Mysql.Test).
+MysqlTableSet mysqlTableSet();
+
 // The lock files of the two targets, as the configuration names them.
 std::filesystem::path clickhouseRunLock();
 std::filesystem::path mysqlRunLock();

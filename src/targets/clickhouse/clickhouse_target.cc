@@ -1,5 +1,6 @@
 #include "targets/clickhouse/clickhouse_target.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -30,9 +31,7 @@ const TargetTexts ClickhouseTarget::texts{
 ClickhouseTarget::ClickhouseTarget(const ClickhouseClient& db, bool allOrNothing) : db_(db) {
   if (!allOrNothing) return;
   std::array<std::string, kDetailKindCount> tables;
-  forEachDetailKind([&]<class Detail>() {
-    tables[DetailKind<Detail>::index] = DetailKind<Detail>::Twin::TableName();
-  });
+  std::copy(texts.end.tables.begin(), texts.end.tables.end(), tables.begin());
   staged_.emplace(TableStatements{
                       .name = [this](const std::string& table) { return databasePrefix() + table; },
                       .copyDefinition = "AS",
