@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "app/shanghai_time_text.h"
+#include "app/startup.h"
 #include "base/shanghai_zone.h"
 #include "common_utils/log/log.h"
 #include "config/config.h"
@@ -15,8 +16,11 @@ namespace {
 
 void openClickhouse() {
   namespace log = common_utils::log;
-  ClickhouseDB = ClickhouseClient::open(ClickhouseSettings{
-      GF.Clickhouse.Host, GF.Clickhouse.Username, GF.Clickhouse.Password, GF.Clickhouse.DB});
+  ClickhouseDB = ClickhouseClient::open(ClickhouseSettings{.host = GF.Clickhouse.Host,
+                                                           .user = GF.Clickhouse.Username,
+                                                           .password = GF.Clickhouse.Password,
+                                                           .database = GF.Clickhouse.DB,
+                                                           .retry_for = runRetryFor()});
   if (ClickhouseDB.isOpen()) {
     log::Info("连接数据库成功", log::String("", "clickhouse"));
   } else {

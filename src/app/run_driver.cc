@@ -53,14 +53,11 @@ Result<RunLock> takeRunLock(const std::filesystem::path& file) {
   return lock;
 }
 
-// The run's steps before its tasks: the run with its cut-off time and new queues, the start
-// message, emptying the targets (`truncate`: none when empty) and the log line of the cut-off.
-// The performance changes read their order details from `orderDetailTable`.
-std::shared_ptr<RunContext> prepareRun(RunTicket ticket, RunLock lock,
-                                       const ProgramOptions& options, std::string_view startContent,
-                                       std::string orderDetailTable, bool rewritesOrderDetails,
-                                       const Truncation& truncate) {
-  auto run = std::make_shared<RunContext>(
+// The run with its cut-off time and new queues. The performance changes read their order details
+// from `orderDetailTable`.
+std::shared_ptr<RunContext> makeRun(RunTicket ticket, RunLock lock, const ProgramOptions& options,
+                                    std::string orderDetailTable, bool rewritesOrderDetails) {
+  return std::make_shared<RunContext>(
       RunSettings{
           // Not std::time(): it reads a coarse clock that can lag the tick that started the run.
           .endTime = localTimeText(std::chrono::system_clock::now()),
@@ -72,10 +69,6 @@ std::shared_ptr<RunContext> prepareRun(RunTicket ticket, RunLock lock,
           .retryFor = runRetryFor(),
       },
       std::move(ticket), std::move(lock));
-  announce(run->webhookUrl, startContent);
-  if (truncate) truncate(*run);
-  log::Info("配置取值时间范围为空", log::String("默认取值截止时间为：", run->endTime));
-  return run;
 }
 
 // Starts the writer and the four producers, in this order. A task that gets no thread runs
@@ -97,6 +90,19 @@ void startRunTasks(RunTasks& tasks, const std::shared_ptr<RunContext>& run, cons
     if (!tasks.start(name, [run, producer] { producer(*run); })) producer(*run);
   }
   if (!writerStarted) writerTask();
+}
+
+// The run's steps, in a task of their own so that a stop reaches them from the first: the start
+// message, emptying the targets, the log line of the cut-off, then the writer and the producers.
+void startRun(RunTasks& tasks, const std::shared_ptr<RunContext>& run,
+              std::string_view startContent, const Truncation& truncate, const Writer& writer) {
+  const std::function<void()> steps = [&tasks, run, startContent, truncate, writer] {
+    announce(run->webhookUrl, startContent);
+    truncate(*run);
+    log::Info("配置取值时间范围为空", log::String("默认取值截止时间为：", run->endTime));
+    startRunTasks(tasks, run, writer);
+  };
+  if (!tasks.start("run steps", steps)) steps();
 }
 
 // A target without any connection pool can neither be emptied nor written: the one failure
@@ -137,14 +143,15 @@ StartedRun dealDataForClickhouse(RunTicket ticket, RunTasks& tasks, const Progra
   reopenClickhouse();
   // The target of this run: what its truncation learns of the tables, its writer uses.
   auto target = std::make_shared<ClickhouseTarget>(ClickhouseDB, GF.Run.AllOrNothing);
-  std::shared_ptr<RunContext> run =
-      prepareRun(std::move(ticket), std::move(*lock), options, kCkStartContent,
-                 DwdFAccountOrder::TableName(mysqlTableSet()), false, [&target](RunContext& run) {
-                   if (!run.db.clickhouse->hasPool())
-                     exitWithoutPool(run.db.clickhouse->openError());
-                   truncateClickhouse(run, *target);
-                 });
-  startRunTasks(tasks, run, [target](RunContext& run) { saveDataClickhouse(run, *target); });
+  std::shared_ptr<RunContext> run = makeRun(std::move(ticket), std::move(*lock), options,
+                                            DwdFAccountOrder::TableName(mysqlTableSet()), false);
+  startRun(
+      tasks, run, kCkStartContent,
+      [target](RunContext& run) {
+        if (!run.db.clickhouse->hasPool()) exitWithoutPool(run.db.clickhouse->openError());
+        truncateClickhouse(run, *target);
+      },
+      [target](RunContext& run) { saveDataClickhouse(run, *target); });
   return run;
 }
 
@@ -156,13 +163,16 @@ StartedRun dealData(RunTicket ticket, RunTasks& tasks, const ProgramOptions& opt
   // The target of this run, in the run's table set: what its truncation learns of the tables,
   // its writer uses. The run rewrites the order-detail table that its performance changes read.
   auto target = std::make_shared<MysqlTarget>(AnalysisDB, mysqlTableSet(), GF.Run.AllOrNothing);
-  std::shared_ptr<RunContext> run = prepareRun(
-      std::move(ticket), std::move(*lock), options, kMysqlStartContent,
-      target->writtenTable(DetailKind<DwdFAccountOrder>::index), true, [&target](RunContext& run) {
+  std::shared_ptr<RunContext> run =
+      makeRun(std::move(ticket), std::move(*lock), options,
+              target->writtenTable(DetailKind<DwdFAccountOrder>::index), true);
+  startRun(
+      tasks, run, kMysqlStartContent,
+      [target](RunContext& run) {
         if (!run.db.analysis->hasPool()) exitWithoutPool(run.db.analysis->openError());
         truncateTables(run, *target);
-      });
-  startRunTasks(tasks, run, [target](RunContext& run) { saveData(run, *target); });
+      },
+      [target](RunContext& run) { saveData(run, *target); });
   return run;
 }
 

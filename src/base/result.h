@@ -16,6 +16,9 @@ enum class ErrorKind {
   // may have carried it out.
   kUnknownOutcome,
   kRefused,  // the server answered and refused the statement as a whole
+  // The server refused the statement for its table itself (no privilege, no such table or
+  // column, a read-only server): no statement on that table will fare better.
+  kTableRefused,
   kBadData,  // a value that cannot be read, converted or stored
 };
 

@@ -59,7 +59,9 @@ class RunContext {
         pageLookups(settings.pageLookups),
         retryFor(settings.retryFor),
         ticket_(std::move(ticket)),
-        lock_(std::move(lock)) {}
+        lock_(std::move(lock)) {
+    forEachServer([this](ServerView& server) { server.beginRun(retryFor); });
+  }
   RunContext(const RunContext&) = delete;
   RunContext& operator=(const RunContext&) = delete;
 
@@ -89,8 +91,12 @@ class RunContext {
     lock_.release();
   }
 
-  // Stops the run short: its scans read no further page, and it ends as failed.
-  void interrupt() { tally.interrupted = true; }
+  // Stops the run short: its scans read no further page, no statement waits for a server any
+  // more, and it ends as failed.
+  void interrupt() {
+    tally.interrupted = true;
+    forEachServer([](ServerView& server) { server.stop(); });
+  }
 
   // The writer has stored every order detail of the run that it will store.
   void orderDetailsStored() {
@@ -107,6 +113,18 @@ class RunContext {
   }
 
  private:
+  // The views of the servers of the run's handles (a view shared by several handles comes more
+  // than once).
+  template <class F>
+  void forEachServer(F each) const {
+    for (ServerView* server : {db.analysis ? db.analysis->serverView() : nullptr,
+                               db.velmor ? db.velmor->serverView() : nullptr,
+                               db.velmorSubject ? db.velmorSubject->serverView() : nullptr,
+                               db.clickhouse ? db.clickhouse->serverView() : nullptr}) {
+      if (server != nullptr) each(*server);
+    }
+  }
+
   RunTicket ticket_;
   RunLock lock_;
   std::mutex storedMutex_;

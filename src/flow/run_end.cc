@@ -32,11 +32,21 @@ std::string perTable(const Counts& counts, const RunEndTexts& texts) {
 
 }  // namespace
 
-std::string failedRunContent(const RunTally& tally, std::string_view failureContent) {
-  std::string content = std::string(failureContent) + "：数据读取失败 " +
+std::string failedRunContent(const RunTally& tally, const RunEndTexts& texts) {
+  std::string content = std::string(texts.failureContent) + "：数据读取失败 " +
                         std::to_string(tally.failedScans.load()) + " 处，数据表清空失败 " +
                         std::to_string(tally.failedTruncations.load()) + " 张，未写入 " +
                         std::to_string(total(tally.refused)) + " 行";
+  if (const int64_t unknown = total(tally.unknown); unknown != 0) {
+    content += "，写入结果未知 " + std::to_string(unknown) + " 行";
+  }
+  std::string refusing;
+  for (std::size_t i = 0; i < kDetailKindCount; ++i) {
+    if (!tally.tableRefused[i].load()) continue;
+    refusing += refusing.empty() ? "" : "、";
+    refusing += texts.tables[i];
+  }
+  if (!refusing.empty()) content += "，拒绝写入的表：" + refusing;
   if (const int64_t nulled = total(tally.nulled); nulled != 0) {
     content += "，时间值置空 " + std::to_string(nulled) + " 个";
   }
@@ -65,14 +75,16 @@ void endRun(RunContext& run, const RunEndTexts& texts) {
     log::Info(texts.failureLine, log::Int("failed_scans", tally.failedScans.load()),
               log::Int("failed_truncations", tally.failedTruncations.load()),
               log::Int("refused_rows", total(tally.refused)),
+              log::Int("unknown_rows", total(tally.unknown)),
               log::Int("nulled_values", total(tally.nulled)),
               log::Int("unread_rows", tally.pipelines.unreadRows()),
               log::Int("failed_lookups", tally.pipelines.failedLookups()));
-    announce(url, failedRunContent(tally, texts.failureContent));
+    announce(url, failedRunContent(tally, texts));
   }
   const std::chrono::duration<double> duration = std::chrono::steady_clock::now() - tally.started;
   log::Info("run summary", log::String("written", perTable(tally.written, texts)),
             log::String("refused", perTable(tally.refused, texts)),
+            log::String("unknown", perTable(tally.unknown, texts)),
             log::String("nulled", perTable(tally.nulled, texts)),
             log::Int("failed_scans", tally.failedScans.load()),
             log::Int("failed_truncations", tally.failedTruncations.load()),

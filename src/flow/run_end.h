@@ -25,7 +25,7 @@ struct RunEndTexts {
 
 // The end message content of a run with failures, e.g. "<failureContent>：数据读取失败 1 处，
 // 数据表清空失败 0 张，未写入 3 行".
-std::string failedRunContent(const RunTally& tally, std::string_view failureContent);
+std::string failedRunContent(const RunTally& tally, const RunEndTexts& texts);
 
 // Logs the final line, sends the end message to the run's webhook (nothing when it has none),
 // logs "run summary" with the rows written and refused and the values stored as NULL per table,

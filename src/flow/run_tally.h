@@ -18,6 +18,12 @@ struct RunTally {
   // Rows per detail kind, in the order of DetailKind<>::index.
   std::array<std::atomic<int64_t>, kDetailKindCount> written{};
   std::array<std::atomic<int64_t>, kDetailKindCount> refused{};
+  // Rows sent whose insert got no answer, and whose fate the server could not be asked: they may
+  // or may not be stored.
+  std::array<std::atomic<int64_t>, kDetailKindCount> unknown{};
+  // Tables that refused every insert as a whole (kTableRefused): their remaining rows were
+  // refused at once.
+  std::array<std::atomic<bool>, kDetailKindCount> tableRefused{};
   // Values stored as NULL because their column could not hold them (a time out of its range).
   std::array<std::atomic<int64_t>, kDetailKindCount> nulled{};
   // The process was told to stop and did not let the run finish: the scans read no further
@@ -40,7 +46,9 @@ struct RunTally {
     }
     if (pipelines.unreadRows() != 0 || pipelines.failedLookups() != 0) return false;
     for (std::size_t kind = 0; kind < kDetailKindCount; ++kind) {
-      if (refused[kind].load() != 0 || nulled[kind].load() != 0) return false;
+      if (refused[kind].load() != 0 || nulled[kind].load() != 0 || unknown[kind].load() != 0) {
+        return false;
+      }
     }
     return true;
   }

@@ -43,12 +43,16 @@ bool RunTasks::waitUntilIdle(std::chrono::steady_clock::time_point until) {
 }
 
 void RunTasks::joinAll() {
-  std::vector<std::thread> started;
-  {
-    std::lock_guard lock(mutex_);
-    started.swap(threads_);
+  // A task may start others (the run's first task starts the writer and the producers).
+  for (;;) {
+    std::vector<std::thread> started;
+    {
+      std::lock_guard lock(mutex_);
+      started.swap(threads_);
+    }
+    if (started.empty()) return;
+    for (std::thread& thread : started) thread.join();
   }
-  for (std::thread& thread : started) thread.join();
 }
 
 }  // namespace ao

@@ -27,23 +27,38 @@ void drainQueue(BoundedQueue<Record>& queue, Sink& sink, RunTally& tally,
                 const DrainSettings& settings) {
   using Row = typename Sink::Row;
   const std::size_t kind = settings.kind;
-  const auto accounted = [&] { return tally.written[kind].load() + tally.refused[kind].load(); };
+  const auto accounted = [&] {
+    return tally.written[kind].load() + tally.refused[kind].load() + tally.unknown[kind].load();
+  };
   const int64_t accountedBefore = accounted();
   int64_t taken = 0;
   std::vector<Row> batch;
 
   ProgressDue progressDue;
-  // Once a batch has waited in vain for all of retryFor, the target is not coming back soon:
-  // the later batches are tried kBatchRetries times only, not each waited for as long again.
-  DrainSettings current = settings;
+  // Once the table refused an insert as a whole, nothing more is sent to it: the rest of the
+  // queue is refused as it comes, and named in one line at the end.
+  std::optional<std::string> tableRefusal;
+  int64_t refusedUnsent = 0;
   const auto flush = [&] {
-    if (BatchStore<Sink>(sink, tally, current).store(batch)) {
-      current.retryFor = std::chrono::milliseconds(0);
+    if (!tableRefusal) {
+      if (BatchVerdict verdict = BatchStore<Sink>(sink, tally, settings).store(batch);
+          verdict.tableRefused) {
+        tableRefusal = std::move(verdict.reason);
+        tally.tableRefused[kind] = true;
+      }
+    } else {
+      refusedUnsent += static_cast<int64_t>(batch.size());
+      tally.refused[kind] += static_cast<int64_t>(batch.size());
     }
     batch.clear();
     if (progressDue()) {
       batch_log::progress(settings.failureMessage, tally.written[kind].load(),
                           tally.refused[kind].load());
+    }
+  };
+  const auto reportRefusal = [&] {
+    if (tableRefusal && refusedUnsent > 0) {
+      batch_log::tableRefused(settings.failureMessage, *tableRefusal, refusedUnsent);
     }
   };
   // The task must drain its queue to the end whatever happens, or the producers would wait for
@@ -63,6 +78,7 @@ void drainQueue(BoundedQueue<Record>& queue, Sink& sink, RunTally& tally,
         }
       }
       flush();
+      reportRefusal();
       return;
     } catch (const std::exception& e) {
       batch_log::panicRecovered(settings.failureMessage, e.what());

@@ -19,6 +19,18 @@ void failedBatch(std::string_view failureMessage, const std::string& error,
             log::Int("attempts", attempts));
 }
 
+void unknownBatch(std::string_view failureMessage, const std::string& error,
+                  const std::vector<std::string>& orderCodes, int attempts) {
+  failedBatch(failureMessage, "outcome unknown, the rows may or may not be stored: " + error,
+              orderCodes, attempts);
+}
+
+void tableRefused(std::string_view failureMessage, const std::string& error, int64_t rows) {
+  log::Info(failureMessage,
+            log::Error("the table refuses every insert; its remaining rows are not sent: " + error),
+            log::Int("rows", rows));
+}
+
 void retried(std::string_view failureMessage, const std::string& error, int attempt,
              std::chrono::milliseconds pause) {
   log::Info("insert retried", log::String("sink", std::string(failureMessage)), log::Error(error),

@@ -22,6 +22,13 @@ void retried(std::string_view failureMessage, const std::string& error, int atte
 // "<failure message>" with "error" and "order_code": one row that is not stored.
 void refusedRow(std::string_view failureMessage, const std::string& error,
                 const std::string& orderCode);
+// "<failure message>" with "error", "order_codes" and "attempts": the rows of a batch whose
+// insert got no answer and whose fate the server could not tell; they may be stored or not.
+void unknownBatch(std::string_view failureMessage, const std::string& error,
+                  const std::vector<std::string>& orderCodes, int attempts);
+// "<failure message>" with "error" and "rows": the rows refused without an insert once the
+// table refused one as a whole (kTableRefused).
+void tableRefused(std::string_view failureMessage, const std::string& error, int64_t rows);
 // "<failure message>" with "error" and "rows": the rows of a table not written in this run.
 void tableNotWritten(std::string_view failureMessage, const std::string& reason, int64_t rows);
 // "writer progress" with "sink" (the failure message), "stored" and "refused": a table's rows

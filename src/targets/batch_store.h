@@ -5,14 +5,19 @@
 //     is halved, and every half refused again halved in turn, down to single rows: each row the
 //     target accepts is stored, each row it refuses is logged with its order code. A batch of n
 //     rows costs at most 2n-1 further inserts;
-//   - a refusal of the server or the table as a whole, or no server at all (kRefused,
-//     kUnreachable, ...): smaller inserts would fare no better, so the same rows are tried again
-//     after a growing pause (a busy or restarting server), kBatchRetries times, and while the
-//     server cannot be reached, for `retryFor` in all (a server restarting); then they count as
-//     not stored, in one line for the batch that names its rows;
+//   - a refusal of the table itself (kTableRefused: no privilege, no such table or column, a
+//     read-only server): no insert into it will go through, so the batch and every row the table
+//     is still given are refused without being sent (BatchVerdict::kTableRefused);
+//   - a refusal of the server as a whole, or no server at all (kRefused, kUnreachable, ...):
+//     smaller inserts would fare no better, so the same rows are tried again after a growing
+//     pause (a busy or restarting server), kBatchRetries times, and, for a target that waits for
+//     its server, for as long as the run waits for it (server_view.h); then they count as not
+//     stored, in one line for the batch that names its rows. A server the run holds for down is
+//     not waited for;
 //   - no answer after the rows went out, and no way to learn whether they were stored
-//     (kUnknownOutcome): they are never sent again, since that could store them twice; they count
-//     as not stored, in one line that says so.
+//     (kUnknownOutcome; the sink has already asked the server): they are never sent again, since
+//     that could store them twice; they count as of unknown outcome, in one line that says so.
+// Every pause ends at once when the run is stopped.
 
 #include <algorithm>
 #include <array>
@@ -26,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/server_view.h"
 #include "flow/run_tally.h"
 #include "targets/batch_log.h"
 #include "targets/batch_sink.h"
@@ -45,9 +51,18 @@ struct DrainSettings {
   std::size_t kind;
   std::chrono::milliseconds retryPause = kRetryPause;
   std::size_t batchRows = kBatchRows;  // rows per insert
-  // How long, in all, rows are tried again while the target cannot be reached; none for a
-  // target whose client rides out an outage itself.
-  std::chrono::milliseconds retryFor{0};
+  // The target's server: the run's view of it, which its pauses hear (none: plain pauses).
+  ServerView* server = nullptr;
+  // Whether a batch is tried again while the server cannot be reached, for as long as the run
+  // waits for it; not for a target whose client rides out an outage itself.
+  bool waitsForServer = false;
+};
+
+// How a batch went for the table as a whole.
+struct BatchVerdict {
+  // The table refused the batch as a whole (kTableRefused): none of its rows will be taken.
+  bool tableRefused = false;
+  std::string reason;
 };
 
 template <class Sink>
@@ -58,10 +73,8 @@ class BatchStore {
   BatchStore(Sink& sink, RunTally& tally, const DrainSettings& settings)
       : sink_(sink), tally_(tally), settings_(settings) {}
 
-  // Whether the target could not be reached for all of retryFor: rows were lost to an outage
-  // that did not pass.
-  bool store(std::span<Row> batch) {
-    if (batch.empty()) return false;
+  BatchVerdict store(std::span<Row> batch) {
+    if (batch.empty()) return {};
     // A stack of the parts still to insert: the next one is at the back, so the rows reach the
     // table in the order of the queue.
     std::vector<std::span<Row>> pending{batch};
@@ -79,6 +92,12 @@ class BatchStore {
       } else if (outcome.kind() == ErrorKind::kBadData) {
         batch_log::refusedRow(settings_.failureMessage, outcome.error(), part.front().OrderCode);
         counted(tally_.refused, part.size());
+      } else if (outcome.kind() == ErrorKind::kUnknownOutcome) {
+        // Only this part went out: the rest of the batch is still to be tried.
+        std::vector<std::string> codes;
+        for (const Row& row : part) codes.push_back(row.OrderCode);
+        batch_log::unknownBatch(settings_.failureMessage, outcome.error(), codes, attempts);
+        counted(tally_.unknown, part.size());
       } else {
         // The target as a whole failed: the rest of the batch would not fare better now.
         std::vector<std::string> codes;
@@ -88,10 +107,11 @@ class BatchStore {
         }
         batch_log::failedBatch(settings_.failureMessage, outcome.error(), codes, attempts);
         counted(tally_.refused, codes.size());
-        return outcome.kind() == ErrorKind::kUnreachable;
+        if (outcome.kind() == ErrorKind::kTableRefused) return {true, outcome.error()};
+        return {};
       }
     }
-    return false;
+    return {};
   }
 
  private:
@@ -99,22 +119,32 @@ class BatchStore {
   // refusal of the server as a whole or a server that cannot be reached.
   Status insertWithRetries(std::span<Row> part, int& attempts) {
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point outageEnd = Clock::now() + settings_.retryFor;
+    ServerView* server = settings_.server;
     std::chrono::milliseconds pause = settings_.retryPause;
     for (;;) {
       ++attempts;
       Status outcome = sink_.insert(part);
       if (outcome.ok() || outcome.kind() == ErrorKind::kBadData ||
-          outcome.kind() == ErrorKind::kUnknownOutcome) {
+          outcome.kind() == ErrorKind::kUnknownOutcome ||
+          outcome.kind() == ErrorKind::kTableRefused) {
         return outcome;
       }
-      const bool ridingOut =
-          outcome.kind() == ErrorKind::kUnreachable && Clock::now() + pause <= outageEnd;
+      const bool unreachable = outcome.kind() == ErrorKind::kUnreachable;
+      if (unreachable && server != nullptr && server->down()) return outcome;
+      const bool ridingOut = unreachable && settings_.waitsForServer && server != nullptr &&
+                             Clock::now() + pause <= server->waitEnd();
       if (attempts > kBatchRetries && !ridingOut) return outcome;
       batch_log::retried(settings_.failureMessage, outcome.error(), attempts, pause);
-      if (pause.count() > 0) std::this_thread::sleep_for(pause);
+      if (!pauseFor(pause)) return outcome;
       pause = std::min(pause * 2, kLongestRetryPause);
     }
+  }
+
+  // False when the run was stopped: nothing waits any more.
+  bool pauseFor(std::chrono::milliseconds pause) const {
+    if (settings_.server != nullptr) return settings_.server->pause(pause);
+    std::this_thread::sleep_for(pause);
+    return true;
   }
 
   void counted(std::array<std::atomic<int64_t>, kDetailKindCount>& counts, std::size_t rows) {

@@ -8,7 +8,10 @@
 //   - texts: TargetTexts, its failure message per kind and the texts of the run's end;
 //   - batchRows: the rows of one insert;
 //   - retriesOutages: whether the writer tries a batch again while the target cannot be reached
-//     (for the run's retryFor), or the target's client does so for each statement itself;
+//     (for as long as the run waits for the server), or the target's client does so for each
+//     statement itself;
+//   - server(): the run's view of the target's server (server_view.h), which the writer's pauses
+//     hear;
 //   - template <class Detail> std::optional<Sink> sinkFor(RunTally&) const: the sink of one kind
 //     (batch_sink.h), or none when the kind's table is not written in this run (it was not
 //     emptied: its definition could not be read or does not fit), with notWrittenReason<Detail>();
@@ -65,8 +68,8 @@ void drainKind(RunContext& run, const Target& target) {
                  DrainSettings{.failureMessage = failureMessage,
                                .kind = kind,
                                .batchRows = Target::batchRows,
-                               .retryFor = Target::retriesOutages ? run.retryFor
-                                                                  : std::chrono::milliseconds(0)});
+                               .server = target.server(),
+                               .waitsForServer = Target::retriesOutages});
       return;
     }
     int64_t rows = 0;

@@ -214,18 +214,25 @@ TEST_F(ClickhouseClientTest, ServerThatNeverAnswersTimesOut) {
   EXPECT_EQ(db.openError(), "clickhouse: no reply from the server within 1 s");
 }
 
-TEST_F(ClickhouseClientTest, StatementsReuseKeptAliveConnections) {
+// Reads reuse kept-alive connections; a statement that changes anything goes on a connection of
+// its own, so that the client can never send it twice when a reused connection turns out dead.
+TEST_F(ClickhouseClientTest, ReadsReuseKeptAliveConnectionsAndWritesNever) {
   const ClickhouseClient db = open();
   ASSERT_TRUE(db.exec("CREATE TABLE reuse (n Int64) ENGINE = Memory").ok());
   constexpr int kStatements = 30;
+  uint64_t before = db.connectionsOpened();
   for (int i = 0; i < kStatements; ++i) {
     RowBinaryWriter out;
     out.appendInt64(i);
     ASSERT_TRUE(db.insertRowBinary("reuse", {"n"}, out.data()).ok());
   }
-  EXPECT_EQ(*db.query("SELECT count(), sum(n) FROM reuse"), "30\t435\n");
+  EXPECT_EQ(db.connectionsOpened() - before, static_cast<uint64_t>(kStatements));
+  before = db.connectionsOpened();
+  for (int i = 0; i < kStatements; ++i) {
+    EXPECT_EQ(*db.query("SELECT count(), sum(n) FROM reuse"), "30\t435\n");
+  }
   // One connection serves them all; a few more only if the machine stalled for seconds.
-  EXPECT_LT(db.connectionsOpened(), 5u);
+  EXPECT_LT(db.connectionsOpened() - before, 5u);
 }
 
 }  // namespace

@@ -50,8 +50,9 @@ TEST(ClickhouseThreadsTest, ConcurrentInsertsThroughOneHandleAllArrive) {
   ASSERT_TRUE(summary.ok()) << summary.error();
   EXPECT_EQ(*summary, std::to_string(kTasks * kBatches * kRowsPerBatch) + "\t" +
                           std::to_string(kTasks * kBatches * kRowsPerBatch) + "\t0\n");
-  // Connections were kept and reused, not opened per statement.
-  EXPECT_LT(db.connectionsOpened(), static_cast<uint64_t>(kTasks * kBatches));
+  // The reads' connections were kept and reused, not opened per statement (each insert has a
+  // connection of its own).
+  EXPECT_LT(db.connectionsOpened(), static_cast<uint64_t>(2 * kTasks * kBatches));
 }
 
 }  // namespace

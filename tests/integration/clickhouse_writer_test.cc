@@ -252,6 +252,7 @@ TEST_F(ClickhouseWriterTest, TimeTheColumnCannotHoldIsStoredAsNullAndTheRunSaysS
   EXPECT_EQ(final[0], (LockedJsonLog::Line{{"failed_scans", 0},
                                            {"failed_truncations", 0},
                                            {"refused_rows", 0},
+                                           {"unknown_rows", 0},
                                            {"nulled_values", 1},
                                            {"unread_rows", 0},
                                            {"failed_lookups", 0}}));
@@ -278,8 +279,9 @@ struct CountingSink {
 
 TEST_F(ClickhouseWriterTest, TargetThatFailsAsAWholeIsRetriedNeverSplit) {
   // The plan of the test's own dwd_f_order, used against targets that fail whole: a database
-  // without the table, a user who may not write, a server that cannot be reached. Four tries
-  // per batch, one line for each batch.
+  // without the table, a user who may not write (the table refuses itself: one try, then its
+  // rows are refused unsent, in one line more), a server that cannot be reached (four tries per
+  // batch, one line for each batch).
   const Result<std::vector<ClickhouseColumn>> columns = tableColumns(db_, "dwd_f_order");
   ASSERT_TRUE(columns.ok()) << columns.error();
   const Result<TablePlan<DwdFAccountOrder>> plan = TablePlan<DwdFAccountOrder>::forTable(*columns);
@@ -300,13 +302,9 @@ TEST_F(ClickhouseWriterTest, TargetThatFailsAsAWholeIsRetriedNeverSplit) {
       {"no such table",
        ClickhouseClient::open(clickhouseTestSettings(empty.name())),
        3,
-       {3, 3, 3, 3},
+       {3},
        "dwd_f_order doesn't exist"},
-      {"read-only",
-       ClickhouseClient::open(reader),
-       150,
-       {100, 100, 100, 100, 50, 50, 50, 50},
-       "readonly"},
+      {"read-only", ClickhouseClient::open(reader), 150, {100}, "readonly"},
       {"gone",
        ClickhouseClient::open(gone),
        150,
@@ -327,50 +325,93 @@ TEST_F(ClickhouseWriterTest, TargetThatFailsAsAWholeIsRetriedNeverSplit) {
     EXPECT_EQ(tally.written[0], 0);
     EXPECT_EQ(tally.refused[0], c.records);
     const auto lines = log.fieldsOf("saveDataClickhouse DwdFOrder");
-    EXPECT_EQ(lines.size(), (c.inserts.size() + 3) / 4);
+    const bool tableRefused = tally.tableRefused[0].load();
+    EXPECT_EQ(tableRefused, c.inserts.size() == 1)
+        << "only the refusal of the table is not retried";
     std::string codes;
+    int64_t unsent = 0;
     for (const auto& fields : lines) {
       EXPECT_NE(std::string(fields["error"]).find(c.error), std::string::npos) << fields;
-      EXPECT_EQ(fields["attempts"], 4);
+      if (fields.contains("rows")) {
+        unsent += fields["rows"].get<int64_t>();
+        continue;
+      }
+      EXPECT_EQ(fields["attempts"], tableRefused ? 1 : 4);
       codes += (codes.empty() ? "" : ",") + std::string(fields["order_codes"]);
     }
-    EXPECT_EQ(std::count(codes.begin(), codes.end(), ',') + 1, c.records);
-    EXPECT_TRUE(codes.ends_with(code(c.records - 1))) << codes;
+    EXPECT_EQ(lines.size(), tableRefused ? (c.records > 100 ? 2u : 1u) : c.inserts.size() / 4);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), ',') + 1 + unsent, c.records);
   }
 }
 
-// The server stores an insert but its reply never arrives: the writer learns from the server's
-// query log that the rows are there, and never sends them again.
-TEST_F(ClickhouseWriterTest, InsertWhoseReplyIsLostIsNeverStoredTwice) {
+// An insert whose answer is lost, through a proxy in front of the server: the writer asks the
+// server's query log what became of it and never sends stored rows again, whether the client
+// waited in vain or its kept-alive connection died (which libcurl would answer by sending the
+// request again on a new one, had the insert not a connection of its own). Rows the server never
+// stored are sent again; rows whose fate the server cannot tell count as of unknown outcome.
+TEST_F(ClickhouseWriterTest, InsertWhoseAnswerIsLostIsNeverStoredTwice) {
+  using Proxy = test_support::StallingProxy;
   const Result<std::vector<ClickhouseColumn>> columns = tableColumns(db_, "dwd_f_order");
   ASSERT_TRUE(columns.ok()) << columns.error();
   const Result<TablePlan<DwdFAccountOrder>> plan = TablePlan<DwdFAccountOrder>::forTable(*columns);
   ASSERT_TRUE(plan.ok()) << plan.error();
   const std::string host = test::serverSetting("AO_CK_HOST");
   const std::size_t colon = host.rfind(':');
-  test_support::StallingProxy proxy(host.substr(0, colon),
-                                    static_cast<std::uint16_t>(std::stoi(host.substr(colon + 1))),
-                                    "INSERT", 1);
-  ClickhouseSettings settings = clickhouseTestSettings(scratch_->name());
-  settings.host = proxy.address();
-  settings.reply_timeout = seconds(1);
-  const ClickhouseClient viaProxy = ClickhouseClient::open(settings);
-  ASSERT_TRUE(viaProxy.isOpen()) << viaProxy.openError();
+  const struct {
+    const char* name;
+    Proxy::Mode mode;
+    bool goneAfter;
+    std::vector<std::size_t> inserts;
+    int64_t written;
+    int64_t unknown;
+    int64_t stored;
+  } cases[] = {
+      {"answer never comes", Proxy::Mode::kSwallow, false, {30}, 30, 0, 30},
+      {"connection dies", Proxy::Mode::kDrop, false, {30}, 30, 0, 30},
+      {"cut short", Proxy::Mode::kCut, false, {30, 30}, 30, 0, 30},
+      {"server gone", Proxy::Mode::kDrop, true, {30}, 0, 30, 30},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    execOk(db_, "TRUNCATE TABLE dwd_f_order");
+    Proxy proxy(host.substr(0, colon),
+                static_cast<std::uint16_t>(std::stoi(host.substr(colon + 1))),
+                Proxy::Stall{.marker = "INSERT", .mode = c.mode, .goneAfter = c.goneAfter});
+    ClickhouseSettings settings = clickhouseTestSettings(scratch_->name());
+    settings.host = proxy.address();
+    settings.reply_timeout = seconds(1);
+    settings.retry_for = milliseconds(1500);
+    const ClickhouseClient viaProxy = ClickhouseClient::open(settings);
+    ASSERT_TRUE(viaProxy.isOpen()) << viaProxy.openError();
+    // A kept-alive connection for the insert to reuse, were it allowed to.
+    ASSERT_TRUE(viaProxy.query("SELECT 1").ok());
 
-  LockedJsonLog log;
-  BoundedQueue<DwdFAccountOrder> queue(kQueueCapacity);
-  for (int i = 0; i < 30; ++i) queue.push(sampleOrder(i));
-  queue.close();
-  RunTally tally;
-  CountingSink sink{ClickhouseSink<DwdFAccountOrder>(viaProxy, *plan, "m", tally.nulled[0]), {}};
-  drainQueue(queue, sink, tally, DrainSettings{"saveDataClickhouse DwdFOrder", 0, milliseconds(0)});
+    LockedJsonLog log;
+    BoundedQueue<DwdFAccountOrder> queue(kQueueCapacity);
+    for (int i = 0; i < 30; ++i) queue.push(sampleOrder(i));
+    queue.close();
+    RunTally tally;
+    CountingSink sink{ClickhouseSink<DwdFAccountOrder>(viaProxy, *plan, "m", tally.nulled[0]), {}};
+    drainQueue(queue, sink, tally,
+               DrainSettings{.failureMessage = "saveDataClickhouse DwdFOrder",
+                             .kind = 0,
+                             .retryPause = milliseconds(0),
+                             .server = viaProxy.serverView(),
+                             .waitsForServer = true});
 
-  EXPECT_EQ(proxy.stalled(), 1);
-  EXPECT_EQ(sink.inserts, (std::vector<std::size_t>{30}));
-  EXPECT_EQ(tally.written[0], 30);
-  EXPECT_EQ(tally.refused[0], 0);
-  EXPECT_EQ(query("SELECT count(), uniqExact(order_code) FROM dwd_f_order"), "30\t30\n");
-  EXPECT_TRUE(log.fieldsOf("saveDataClickhouse DwdFOrder").empty());
+    EXPECT_EQ(proxy.stalled(), 1);
+    EXPECT_EQ(sink.inserts, c.inserts);
+    EXPECT_EQ(tally.written[0], c.written);
+    EXPECT_EQ(tally.unknown[0], c.unknown);
+    EXPECT_EQ(tally.refused[0], 0);
+    EXPECT_EQ(query("SELECT count(), uniqExact(order_code) FROM dwd_f_order"),
+              std::to_string(c.stored) + "\t" + std::to_string(c.stored) + "\n");
+    const auto lines = log.fieldsOf("saveDataClickhouse DwdFOrder");
+    EXPECT_EQ(lines.size(), c.unknown > 0 ? 1u : 0u);
+    for (const auto& fields : lines) {
+      EXPECT_TRUE(std::string(fields["error"]).starts_with("outcome unknown")) << fields;
+    }
+  }
 }
 
 TEST_F(ClickhouseWriterTest, TruncationQuotesTheDatabaseAndGoesOnPastAFailure) {

@@ -6,6 +6,7 @@
 #include <mysql.h>
 
 #include <chrono>
+#include <csignal>
 #include <string>
 #include <thread>
 
@@ -31,12 +32,14 @@ MysqlSettings settingsOf(const OwnServer& server, const std::string& database) {
   return settings;
 }
 
-// The job's configuration on the server; `url`: the webhook.
-std::string configOn(const OwnServer& server, const std::string& url = "") {
+// The job's configuration on the server; `url`: the webhook; `extra`: more of the file.
+std::string configOn(const OwnServer& server, const std::string& url = "",
+                     const std::string& extra = "") {
   return jobConfigText(JobConfig{.url = url,
                                  .analysisDb = "data_analysis",
                                  .velmorDb = "velmor",
                                  .subjectDb = "Velmor_subjectdb",
+                                 .extra = extra,
                                  .mysqlAddress = server.address()});
 }
 
@@ -107,6 +110,61 @@ TEST(MysqlOutage, ARestartWhileThePipelinesReadIsRiddenOut) {
   EXPECT_NE(readFile(dir.path() / "logs/job.log").find("\"msg\":\"MySQL statement retried\""),
             std::string::npos);
   expectOneCopyOfEachOrder(server);
+}
+
+// The server goes down for good once the tables are emptied. The run holds it for down after
+// Run.RetryFor and ends with its failure, whatever the number of its rows; and a run that would
+// wait much longer for it ends within seconds of a second stop signal.
+TEST(MysqlOutage, DownForGoodEndsTheRunSoonAndAStopEndsItAtOnce) {
+  OwnServer server(OwnServer::Kind::kMariadb, AO_SOURCE_DIR);
+  {
+    MysqlDB analysis;
+    ASSERT_TRUE(analysis.open(settingsOf(server, "data_analysis")).ok());
+    execOk(analysis, plainOrdersInsert("OUT", kOrders));
+  }
+  const struct {
+    const char* name;
+    const char* retryFor;
+    int signals;
+    int status;
+    seconds limit;  // the run must have ended this long after the server went down
+  } cases[] = {
+      {"down for good", "3s", 0, 1, seconds(40)},
+      {"stopped while waiting", "10m", 2, 4, seconds(10)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(server.restart(), 0);
+    MysqlDB analysis;
+    ASSERT_TRUE(analysis.open(settingsOf(server, "data_analysis")).ok());
+    // The pipelines wait on the orders until the server goes down.
+    Result<MysqlPool::Lease> locker = analysis.pool()->connect();
+    ASSERT_TRUE(locker.ok()) << locker.error();
+    ASSERT_EQ(mysql_query(locker->get(), "LOCK TABLES dataexport_order WRITE"), 0);
+    TempDir dir;
+    dir.write("config.toml",
+              configOn(server, "", "[Run]\nRetryFor = \"" + std::string(c.retryFor) + "\"\n"));
+    ProgramRun run(AO_MYSQL_BIN, dir.path(), {"--once"});
+    ASSERT_TRUE(run.waitForText("logs/job.log", "所有数据表清空完毕", seconds(30)))
+        << readFile(dir.path() / "logs/job.log");
+    ASSERT_EQ(server.stop(), 0);
+    auto down = std::chrono::steady_clock::now();
+    if (c.signals > 0) {
+      ASSERT_TRUE(
+          run.waitForText("logs/job.log", "\"msg\":\"MySQL statement retried\"", seconds(30)));
+      for (int k = 1; k <= c.signals; ++k) {
+        run.signal(SIGTERM);  // one at a time: signals that wait together count once
+        ASSERT_TRUE(run.waitForText("logs/job.log", "\"count\":" + std::to_string(k), seconds(5)));
+      }
+      down = std::chrono::steady_clock::now();  // from the second signal on
+    }
+    EXPECT_EQ(run.waitExit(seconds(120)), c.status) << readFile(dir.path() / "logs/job.log");
+    EXPECT_LT(std::chrono::steady_clock::now() - down, c.limit);
+    const std::string log = readFile(dir.path() / "logs/job.log");
+    EXPECT_NE(log.find("\"msg\":\"Account data processing finished with failures"),
+              std::string::npos)
+        << log;
+  }
 }
 
 }  // namespace

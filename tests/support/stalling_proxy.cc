@@ -11,12 +11,11 @@
 
 namespace ao::test_support {
 
-StallingProxy::StallingProxy(std::string upstreamHost, std::uint16_t upstreamPort,
-                             std::string marker, int stalls)
+StallingProxy::StallingProxy(std::string upstreamHost, std::uint16_t upstreamPort, Stall stall)
     : upstreamHost_(std::move(upstreamHost)),
       upstreamPort_(upstreamPort),
-      marker_(std::move(marker)),
-      stallsLeft_(stalls) {
+      stall_(std::move(stall)),
+      stallsLeft_(stall_.stalls) {
   listenFd_ = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -52,6 +51,10 @@ void StallingProxy::accept() {
   while (!stopping_) {
     const int client = ::accept(listenFd_, nullptr, nullptr);
     if (client < 0) return;
+    if (stall_.goneAfter && stalled_.load() > 0) {
+      close(client);
+      continue;
+    }
     std::lock_guard lock(mutex_);
     sockets_.push_back(client);
     threads_.emplace_back([this, client] { relay(client); });
@@ -71,27 +74,60 @@ void StallingProxy::relay(int client) {
   if (connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return;
 
   bool stalling = false;
-  std::string seen;  // the start of the request, where the marker is looked for
+  bool newRequest = true;  // the next bytes from the client start a request
+  int armedIn = -1;        // requests to pass before the one stalled; -1: none armed
+  std::string seen;        // the start of the current request, where the marker is looked for
   char buffer[65536];
   pollfd fds[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
   while (!stopping_) {
-    if (poll(fds, 2, 200) < 0) return;
+    if (stall_.goneAfter && !stalling && stalled_.load() > 0) {  // the server went away
+      shutdown(client, SHUT_RDWR);
+      shutdown(server, SHUT_RDWR);
+      return;
+    }
+    if (poll(fds, 2, 50) < 0) return;
     if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
       const ssize_t n = read(client, buffer, sizeof buffer);
       if (n <= 0) return;
-      if (seen.size() < 8192) {
-        seen.append(buffer, static_cast<std::size_t>(n));
-        if (!stalling && seen.find(marker_) != std::string::npos && stallsLeft_.fetch_sub(1) > 0) {
+      if (newRequest) {
+        newRequest = false;
+        seen.clear();
+        if (armedIn > 0 && --armedIn == 0) {
           stalling = true;
           ++stalled_;
         }
+      }
+      if (seen.size() < 8192) {
+        seen.append(buffer, static_cast<std::size_t>(n));
+        if (armedIn < 0 && seen.find(stall_.marker) != std::string::npos &&
+            stallsLeft_.fetch_sub(1) > 0) {
+          armedIn = stall_.requestsAfterMarker;
+          if (armedIn == 0) {
+            stalling = true;
+            ++stalled_;
+          }
+        }
+      }
+      if (stalling && stall_.mode == Mode::kCut) {
+        (void)!write(server, buffer, static_cast<std::size_t>(n) / 2);
+        shutdown(client, SHUT_RDWR);
+        shutdown(server, SHUT_RDWR);
+        return;
       }
       if (write(server, buffer, static_cast<std::size_t>(n)) != n) return;
     }
     if ((fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
       const ssize_t n = read(server, buffer, sizeof buffer);
       if (n <= 0) return;
-      if (!stalling && write(client, buffer, static_cast<std::size_t>(n)) != n) return;
+      if (stalling && stall_.mode == Mode::kDrop) {
+        shutdown(client, SHUT_RDWR);
+        shutdown(server, SHUT_RDWR);
+        return;
+      }
+      if (!stalling) {
+        if (write(client, buffer, static_cast<std::size_t>(n)) != n) return;
+        newRequest = true;
+      }
     }
   }
 }

@@ -1,8 +1,16 @@
 #pragma once
-// A TCP proxy on 127.0.0.1 in front of a server, for tests of a reply that never comes: it
-// passes every byte both ways, except that on a connection whose request holds `marker` it
-// passes the request on and then swallows the server's reply, so the server does the work and
-// the client waits in vain. Only the first `stalls` such connections are stalled.
+// A TCP proxy on 127.0.0.1 in front of a server, for tests of an answer that never comes. It
+// passes every byte both ways, except for a request that holds the stall's marker (or comes a
+// given number of requests after it on the same connection: MySQL executes a statement in the
+// request after the one that prepares it), which it treats as its mode says:
+//   - kSwallow: passes the request on and swallows the server's answer: the client waits in vain;
+//   - kDrop: passes the request on and closes the client's connection as the answer comes: the
+//     server did the work, the client's connection dies without an answer;
+//   - kCut: passes on half of the request's first bytes and closes both connections: the server
+//     never carries it out.
+// Only the first `stalls` such requests are stalled; each request of a kept-alive connection is
+// looked at. With `goneAfter`, every connection made after a stall is closed at once, as if the
+// server had gone away.
 
 #include <atomic>
 #include <cstdint>
@@ -15,9 +23,21 @@ namespace ao::test_support {
 
 class StallingProxy {
  public:
+  enum class Mode { kSwallow, kDrop, kCut };
+  struct Stall {
+    std::string marker;
+    int stalls = 1;
+    Mode mode = Mode::kSwallow;
+    int requestsAfterMarker = 0;
+    bool goneAfter = false;
+  };
+
   // Throws std::runtime_error when it cannot listen.
+  StallingProxy(std::string upstreamHost, std::uint16_t upstreamPort, Stall stall);
   StallingProxy(std::string upstreamHost, std::uint16_t upstreamPort, std::string marker,
-                int stalls);
+                int stalls)
+      : StallingProxy(std::move(upstreamHost), upstreamPort,
+                      Stall{.marker = std::move(marker), .stalls = stalls}) {}
   ~StallingProxy();
   StallingProxy(const StallingProxy&) = delete;
   StallingProxy& operator=(const StallingProxy&) = delete;
@@ -32,7 +52,7 @@ class StallingProxy {
 
   std::string upstreamHost_;
   std::uint16_t upstreamPort_;
-  std::string marker_;
+  Stall stall_;
   std::atomic<int> stallsLeft_;
   std::atomic<int> stalled_{0};
   std::atomic<bool> stopping_{false};

@@ -30,9 +30,16 @@ struct TestSink {
     return record;
   }
 
+  // Like a client, it tells the server's view what each insert met, and sends nothing to a
+  // server the view holds for down.
   Status insert(std::span<Row> rows) {
+    if (server != nullptr && !server->mayTry()) return Error{ErrorKind::kUnreachable, "down"};
     inserts.push_back(rows.size());
-    if (failure && failure(inserts.size())) return Error{failureKind, "gone"};
+    if (failure && failure(inserts.size())) {
+      if (server != nullptr && failureKind == ErrorKind::kUnreachable) server->unreachable();
+      return Error{failureKind, "gone"};
+    }
+    if (server != nullptr) server->reached();
     for (const Row& row : rows) {
       if (row.OrderCode.starts_with("bad")) {
         return Error{ErrorKind::kBadData, "bad " + row.OrderCode};
@@ -44,6 +51,7 @@ struct TestSink {
 
   std::function<bool(std::size_t call)> failure;
   ErrorKind failureKind = ErrorKind::kUnreachable;
+  ServerView* server = nullptr;
   std::vector<std::size_t> inserts;  // rows of each insert call
   std::vector<std::string> stored;
 };
@@ -51,12 +59,15 @@ struct TestSink {
 struct Drained {
   int64_t written = 0;
   int64_t refused = 0;
+  int64_t unknown = 0;
+  bool tableRefused = false;
 };
 
 // Pushes the codes from a producer thread through a small queue (so that both sides wait on
-// each other), closes it, and drains it into `sink` as the return kind.
-Drained drain(const std::vector<std::string>& codes, TestSink& sink,
-              std::chrono::milliseconds retryFor = std::chrono::milliseconds(0)) {
+// each other), closes it, and drains it into `sink` as the return kind. With `server`, the
+// batches are waited for while it cannot be reached, as the ClickHouse target's are.
+Drained drain(const std::vector<std::string>& codes, TestSink& sink, ServerView* server = nullptr) {
+  sink.server = server;
   BoundedQueue<DwdFAccountReturn> queue(7);
   std::thread producer([&] {
     for (const std::string& code : codes) {
@@ -71,13 +82,16 @@ Drained drain(const std::vector<std::string>& codes, TestSink& sink,
              DrainSettings{.failureMessage = "saveData DwdFAccountReturn",
                            .kind = kReturnKind,
                            .retryPause = std::chrono::milliseconds(0),
-                           .retryFor = retryFor});
+                           .server = server,
+                           .waitsForServer = server != nullptr});
   producer.join();
   for (std::size_t kind = 0; kind < kDetailKindCount; ++kind) {
     if (kind == kReturnKind) continue;
-    EXPECT_EQ(tally.written[kind] + tally.refused[kind], 0) << "counted under another kind";
+    EXPECT_EQ(tally.written[kind] + tally.refused[kind] + tally.unknown[kind], 0)
+        << "counted under another kind";
   }
-  return {tally.written[kReturnKind], tally.refused[kReturnKind]};
+  return {tally.written[kReturnKind], tally.refused[kReturnKind], tally.unknown[kReturnKind],
+          tally.tableRefused[kReturnKind]};
 }
 
 std::vector<std::string> orderCodes(int count, const std::function<std::string(int)>& code = {}) {
@@ -145,28 +159,63 @@ TEST(BatchDrainTest, BatchWithValuesTheTargetCannotStoreIsSplitDownToTheirRows) 
 }
 
 // A target that cannot be reached for longer than kBatchRetries tries is waited for as long as the
-// settings allow (a server restarting), and then takes every row; a refusal is not waited for.
+// run waits for its server (a server restarting), and then takes every row; a refusal is not
+// waited for.
 TEST(BatchDrainTest, TargetThatCannotBeReachedIsWaitedFor) {
+  ServerView restarting("test", std::chrono::seconds(30));
   const auto outage = [](std::size_t call) { return call <= 7; };
   TestSink reachable;
   reachable.failure = outage;
-  const Drained drained = drain(orderCodes(150), reachable, std::chrono::seconds(30));
+  const Drained drained = drain(orderCodes(150), reachable, &restarting);
   EXPECT_EQ(reachable.inserts,
             (std::vector<std::size_t>{100, 100, 100, 100, 100, 100, 100, 100, 50}));
   EXPECT_EQ(drained.written, 150);
 
+  ServerView refusingServer("test", std::chrono::seconds(30));
   TestSink refusing;
   refusing.failure = [](std::size_t) { return true; };
   refusing.failureKind = ErrorKind::kRefused;
-  EXPECT_EQ(drain(orderCodes(150), refusing, std::chrono::seconds(30)).written, 0);
+  EXPECT_EQ(drain(orderCodes(150), refusing, &refusingServer).written, 0);
   EXPECT_EQ(refusing.inserts.size(), 8u) << "four tries per batch";
 
-  // Gone for good: the first batch waits in vain, the next one is not waited for again.
+  // Gone for good: the first batch waits in vain, until the server is held for down; nothing
+  // more is sent to it.
+  ServerView goneServer("test", std::chrono::milliseconds(20));
   TestSink gone;
   gone.failure = [](std::size_t) { return true; };
-  EXPECT_EQ(drain(orderCodes(150), gone, std::chrono::milliseconds(20)).written, 0);
-  EXPECT_GT(gone.inserts.size(), 8u);
-  EXPECT_EQ(std::count(gone.inserts.begin(), gone.inserts.end(), 50u), 4);
+  EXPECT_EQ(drain(orderCodes(150), gone, &goneServer).refused, 150);
+  EXPECT_GT(gone.inserts.size(), 4u);
+  EXPECT_EQ(std::count(gone.inserts.begin(), gone.inserts.end(), 50u), 0);
+  EXPECT_TRUE(goneServer.down());
+
+  // A stopped run waits for nothing: each batch is tried once.
+  ServerView stopped("test", std::chrono::seconds(30));
+  stopped.stop();
+  TestSink unreachable;
+  unreachable.failure = [](std::size_t) { return true; };
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(drain(orderCodes(150), unreachable, &stopped).refused, 150);
+  EXPECT_EQ(unreachable.inserts, (std::vector<std::size_t>{100, 50}));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+// A table that refuses an insert for itself (no privilege, no such table) is sent nothing more:
+// its remaining rows are refused as they come, and named in one line.
+TEST(BatchDrainTest, TableThatRefusesItselfIsSentNothingMore) {
+  testing::LockedJsonLog log;
+  TestSink sink;
+  sink.failure = [](std::size_t) { return true; };
+  sink.failureKind = ErrorKind::kTableRefused;
+  const Drained drained = drain(orderCodes(1050), sink);
+  EXPECT_EQ(sink.inserts, (std::vector<std::size_t>{100}));
+  EXPECT_EQ(drained.refused, 1050);
+  EXPECT_TRUE(drained.tableRefused);
+  const auto lines = log.fieldsOf("saveData DwdFAccountReturn");
+  ASSERT_EQ(lines.size(), 2u);
+  const std::string codes = lines[0]["order_codes"];
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), ','), 99);
+  EXPECT_EQ(lines[1]["rows"], 950);
+  EXPECT_NE(std::string(lines[1]["error"]).find("gone"), std::string::npos) << lines[1];
 }
 
 TEST(BatchDrainTest, TargetFailingAsAWholeIsRetriedButNeverSplit) {
@@ -202,7 +251,8 @@ TEST(BatchDrainTest, TargetFailingAsAWholeIsRetriedButNeverSplit) {
        {100, 50, 50, 50, 50, 50},
        50,
        1},
-      // No answer once the rows went out: never sent again, since they may be stored.
+      // No answer once the rows went out (and the sink could not learn their fate): never sent
+      // again, since they may be stored, and counted apart.
       {"outcome unknown", ErrorKind::kUnknownOutcome, orderCodes(150), always, {100, 50}, 0, 2},
   };
   for (const auto& c : cases) {
@@ -214,16 +264,19 @@ TEST(BatchDrainTest, TargetFailingAsAWholeIsRetriedButNeverSplit) {
     const Drained drained = drain(c.codes, sink);
     EXPECT_EQ(sink.inserts, c.inserts);
     EXPECT_EQ(drained.written, c.written);
-    EXPECT_EQ(drained.refused, static_cast<int64_t>(c.codes.size()) - c.written);
+    const bool unknown = c.kind == ErrorKind::kUnknownOutcome;
+    const int64_t lost = static_cast<int64_t>(c.codes.size()) - c.written;
+    EXPECT_EQ(drained.refused, unknown ? 0 : lost);
+    EXPECT_EQ(drained.unknown, unknown ? lost : 0);
     const auto lines = log.fieldsOf("saveData DwdFAccountReturn");
     EXPECT_EQ(lines.size(), c.lines);
     std::size_t named = 0;
     for (const auto& fields : lines) {
-      EXPECT_EQ(fields["error"], "gone") << fields;
+      EXPECT_TRUE(std::string(fields["error"]).ends_with("gone")) << fields;
       const std::string codes = fields["order_codes"];
       named += static_cast<std::size_t>(std::count(codes.begin(), codes.end(), ',')) + 1;
     }
-    EXPECT_EQ(named, static_cast<std::size_t>(drained.refused));
+    EXPECT_EQ(named, static_cast<std::size_t>(lost));
   }
 }
 

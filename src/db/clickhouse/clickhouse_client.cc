@@ -3,6 +3,7 @@
 #include "db/clickhouse/clickhouse_http.h"
 #include "db/clickhouse/clickhouse_identifier.h"
 #include "db/clickhouse/clickhouse_url.h"
+#include "db/server_log.h"
 
 namespace ao {
 namespace {
@@ -25,6 +26,7 @@ ClickhouseClient ClickhouseClient::open(const ClickhouseSettings& settings) {
     return client;
   }
   client.base_url_ = *base_url;
+  client.view_ = viewOfServer("clickhouse", settings.host, settings.retry_for);
   client.http_ = std::make_shared<const ClickhouseHttp>(ClickhouseHttpOptions{
       settings.user, settings.password, settings.connect_timeout, settings.reply_timeout});
 
@@ -51,21 +53,26 @@ uint64_t ClickhouseClient::connectionsOpened() const {
 }
 
 Result<std::string> ClickhouseClient::post(const std::string& url, std::string_view body,
-                                           bool binary) const {
+                                           bool binary, bool onlyReads) const {
   if (!open_)
     return Error{ErrorKind::kUnreachable, "ClickHouse handle is not open: " + open_error_};
-  return http_->post(url, body,
-                     binary ? ClickhouseHttp::Body::kBinary : ClickhouseHttp::Body::kSql);
+  if (!view_->mayTry()) return serverDown(*view_);
+  Result<std::string> reply =
+      http_->post(url, body, binary ? ClickhouseHttp::Body::kBinary : ClickhouseHttp::Body::kSql,
+                  onlyReads ? ClickhouseHttp::Resend::kHarmless : ClickhouseHttp::Resend::kNever,
+                  [view = view_.get()] { return view->stopped(); });
+  noteServer(*view_, reply.ok() ? Status() : Status(reply.failure()));
+  return reply;
 }
 
 Status ClickhouseClient::exec(std::string_view sql) const {
-  Result<std::string> reply = post(base_url_, sql, false);
+  Result<std::string> reply = post(base_url_, sql, false, false);
   if (!reply.ok()) return reply.failure();
   return Status();
 }
 
 Result<std::string> ClickhouseClient::query(std::string_view sql) const {
-  return post(base_url_, sql, false);
+  return post(base_url_, sql, false, true);
 }
 
 Status ClickhouseClient::insertRowBinary(std::string_view table,
@@ -81,7 +88,7 @@ Status ClickhouseClient::insertRowBinary(std::string_view table,
   statement += ") FORMAT RowBinary";
   std::string url = base_url_ + "&query=" + urlEncode(statement);
   if (!queryId.empty()) url += "&query_id=" + urlEncode(queryId) + "&log_queries=1";
-  Result<std::string> reply = post(url, rows, true);
+  Result<std::string> reply = post(url, rows, true, false);
   if (!reply.ok()) return reply.failure();
   return Status();
 }

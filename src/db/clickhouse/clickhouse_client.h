@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "base/server_view.h"
 
 namespace ao {
 
@@ -32,6 +33,9 @@ struct ClickhouseSettings {
   std::chrono::milliseconds connect_timeout{10000};
   // Longest time a statement may go without a byte moving (see ClickhouseHttpOptions).
   std::chrono::seconds reply_timeout{20};
+  // How long, in all, the server may stay unreachable before it is taken as down (server_view.h);
+  // each run sets its own.
+  std::chrono::milliseconds retry_for{30'000};
 };
 
 class ClickhouseClient {
@@ -52,23 +56,29 @@ class ClickhouseClient {
   const std::string& serverVersion() const { return server_version_; }
   // Connections the pool has opened so far; 0 without a pool.
   uint64_t connectionsOpened() const;
+  // What the run has seen of the server (null without a pool).
+  ServerView* serverView() const { return view_.get(); }
 
-  // Runs a statement that returns no rows (DDL, TRUNCATE).
+  // Runs a statement that returns no rows (DDL, TRUNCATE). Never sent twice by the client.
   Status exec(std::string_view sql) const;
-  // Runs a statement and returns the reply's body as the server formats it (TabSeparated
-  // unless the statement names a FORMAT).
+  // Runs a statement that only reads and returns the reply's body as the server formats it
+  // (TabSeparated unless the statement names a FORMAT). The client may send it again on a new
+  // connection when a kept-alive one turns out dead.
   Result<std::string> query(std::string_view sql) const;
   // INSERT INTO <database>.<table> (<columns>) FORMAT RowBinary, the rows (row_binary.h) as the
-  // body. Identifiers are quoted; without a database the table is named alone. With a query id
+  // body. Identifiers are quoted; without a database the table is named alone. Never sent twice
+  // by the client. With a query id
   // the insert is sent under it and recorded in the server's query log (when the server keeps
   // one), so that insertFate can tell whether it was carried out when its reply is lost.
   Status insertRowBinary(std::string_view table, const std::vector<std::string>& columns,
                          std::string_view rows, std::string_view queryId = {}) const;
 
  private:
-  Result<std::string> post(const std::string& url, std::string_view body, bool binary) const;
+  Result<std::string> post(const std::string& url, std::string_view body, bool binary,
+                           bool onlyReads) const;
 
   std::shared_ptr<const ClickhouseHttp> http_;
+  std::shared_ptr<ServerView> view_;
   std::string base_url_;
   std::string database_;
   bool open_ = false;

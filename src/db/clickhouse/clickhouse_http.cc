@@ -25,10 +25,14 @@ std::once_flag g_curl_init;
 struct Idle {
   std::chrono::steady_clock::duration limit;
   std::chrono::steady_clock::time_point last_progress;
+  const std::function<bool()>& stopped;
   curl_off_t received = 0;
   curl_off_t sent = 0;
   bool timed_out = false;
 };
+
+// How long an exchange may stand still once the run is stopped.
+constexpr std::chrono::seconds kIdleWhenStopped{1};
 
 int checkIdle(void* target, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
   auto* idle = static_cast<Idle*>(target);
@@ -40,6 +44,10 @@ int checkIdle(void* target, curl_off_t, curl_off_t received, curl_off_t, curl_of
   } else if (now - idle->last_progress >= idle->limit) {
     idle->timed_out = true;
     return 1;  // aborts the transfer
+  } else if (now - idle->last_progress >= kIdleWhenStopped && idle->stopped && idle->stopped()) {
+    idle->limit = kIdleWhenStopped;
+    idle->timed_out = true;
+    return 1;
   }
   return 0;
 }
@@ -110,6 +118,25 @@ bool isDataErrorCode(int code) {
   }
 }
 
+// The codes of a refusal of the table itself: no insert into it will go through.
+bool isTableErrorCode(int code) {
+  switch (code) {
+    case 8:    // THERE_IS_NO_COLUMN
+    case 16:   // NO_SUCH_COLUMN_IN_TABLE
+    case 47:   // UNKNOWN_IDENTIFIER
+    case 48:   // NOT_IMPLEMENTED (an engine that takes no inserts)
+    case 60:   // UNKNOWN_TABLE
+    case 81:   // UNKNOWN_DATABASE
+    case 164:  // READONLY
+    case 242:  // TABLE_IS_READ_ONLY
+    case 291:  // DATABASE_ACCESS_DENIED
+    case 497:  // ACCESS_DENIED
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool isControl(char c) {
   auto u = static_cast<unsigned char>(c);
   return (u < 0x20 && c != '\t') || u == 0x7f;
@@ -140,7 +167,9 @@ curl_slist* headerList(const ClickhouseHttpOptions& options, const char* content
 }  // namespace
 
 ErrorKind refusalKind(std::string_view reply) {
-  return isDataErrorCode(errorCodeOf(reply)) ? ErrorKind::kBadData : ErrorKind::kRefused;
+  const int code = errorCodeOf(reply);
+  if (isDataErrorCode(code)) return ErrorKind::kBadData;
+  return isTableErrorCode(code) ? ErrorKind::kTableRefused : ErrorKind::kRefused;
 }
 
 ClickhouseHttp::ClickhouseHttp(ClickhouseHttpOptions options) : options_(std::move(options)) {
@@ -190,8 +219,9 @@ void ClickhouseHttp::release(CURL* handle) const {
   curl_easy_cleanup(handle);
 }
 
-Result<std::string> ClickhouseHttp::post(const std::string& url, std::string_view body,
-                                         Body kind) const {
+Result<std::string> ClickhouseHttp::post(const std::string& url, std::string_view body, Body kind,
+                                         Resend resend,
+                                         const std::function<bool()>& stopped) const {
   CURL* handle = acquire();
   if (handle == nullptr)
     return Error{ErrorKind::kFailed, "clickhouse: cannot create an HTTP handle"};
@@ -211,7 +241,8 @@ Result<std::string> ClickhouseHttp::post(const std::string& url, std::string_vie
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, kind == Body::kSql ? sql_headers_ : binary_headers_);
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
                    static_cast<long>(options_.connect_timeout.count()));
-  Idle idle{options_.reply_timeout, std::chrono::steady_clock::now()};
+  curl_easy_setopt(handle, CURLOPT_FRESH_CONNECT, resend == Resend::kNever ? 1L : 0L);
+  Idle idle{options_.reply_timeout, std::chrono::steady_clock::now(), stopped};
   curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, checkIdle);
   curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &idle);
@@ -238,8 +269,10 @@ Result<std::string> ClickhouseHttp::post(const std::string& url, std::string_vie
   // Once the request went out, the server may have carried it out whatever became of the reply.
   const ErrorKind lost = requestBytes > 0 ? ErrorKind::kUnknownOutcome : ErrorKind::kUnreachable;
   if (idle.timed_out) {
-    return Error{lost, "clickhouse: no reply from the server within " +
-                           std::to_string(options_.reply_timeout.count()) + " s"};
+    return Error{lost,
+                 "clickhouse: no reply from the server within " +
+                     std::to_string(std::chrono::ceil<std::chrono::seconds>(idle.limit).count()) +
+                     " s"};
   }
   if (code != CURLE_OK) {
     std::string detail = transport_error[0] != '\0' ? transport_error : curl_easy_strerror(code);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -30,12 +31,18 @@ struct ClickhouseHttpOptions {
 };
 
 // How a refusal of the server is to be taken: kBadData when its message names a value that
-// cannot be parsed or stored, kRefused for anything else.
+// cannot be parsed or stored, kTableRefused when it concerns the table itself (no such table or
+// column, no privilege, read-only), kRefused for anything else.
 ErrorKind refusalKind(std::string_view reply);
 
 class ClickhouseHttp {
  public:
   enum class Body { kSql, kBinary };
+  // Whether the client may send the request again by itself. libcurl sends a request once more,
+  // on a new connection, when a kept-alive connection it reused dies before any answer: harmless
+  // for a read, but an insert may then be stored twice. A statement that changes anything goes
+  // on a connection of its own, which libcurl never resends on.
+  enum class Resend { kHarmless, kNever };
 
   // The credentials must be valid header values (see credentialsError).
   explicit ClickhouseHttp(ClickhouseHttpOptions options);
@@ -50,8 +57,10 @@ class ClickhouseHttp {
   // POSTs `body` to `url`: the reply's body for HTTP 200; otherwise "HTTP <status>: " and the
   // server's message (kBadData or kRefused, by refusalKind), or the transport's error:
   // kUnreachable when the request never went out, kUnknownOutcome when it did. Neither ever holds
-  // the credentials.
-  Result<std::string> post(const std::string& url, std::string_view body, Body kind) const;
+  // the credentials. Once `stopped` says so, an exchange on which no byte moves for a second is
+  // given up.
+  Result<std::string> post(const std::string& url, std::string_view body, Body kind, Resend resend,
+                           const std::function<bool()>& stopped = {}) const;
 
   // Connections opened so far (each reuse of a kept-alive connection opens none).
   uint64_t connectionsOpened() const { return connections_opened_.load(); }

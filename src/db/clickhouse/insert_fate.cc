@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <random>
-#include <thread>
 
 #include "db/clickhouse/clickhouse_http.h"
 
@@ -31,24 +30,30 @@ std::string newQueryId() {
   return id;
 }
 
-Status insertFate(const ClickhouseClient& db, std::string_view queryId,
-                  std::chrono::milliseconds patience) {
+Status insertFate(const ClickhouseClient& db, std::string_view queryId) {
   // Query ids are made by newQueryId: letters, digits and "-" only, safe inside a literal.
   const std::string id = "'" + std::string(queryId) + "'";
-  const Clock::time_point deadline = Clock::now() + patience;
+  ServerView* server = db.serverView();
+  const Clock::time_point deadline = server != nullptr ? server->waitEnd() : Clock::now();
   const auto unknown = [&](const std::string& why) {
     return Error{ErrorKind::kUnknownOutcome,
                  "the insert may have been stored (query " + std::string(queryId) + "): " + why};
   };
+  // Whether to ask again after a pause: while the run still waits for the server.
+  const auto askAgain = [&] {
+    return server != nullptr && !server->down() && Clock::now() + kPoll <= deadline &&
+           server->pause(kPoll);
+  };
 
-  // The server may still be working on it.
+  // The server may still be working on it, or be restarting.
   for (;;) {
     Result<std::string> running =
         db.query("SELECT count() FROM system.processes WHERE query_id = " + id);
-    if (!running.ok()) return unknown("cannot ask the server: " + running.error());
-    if (trimmed(*running) == "0") break;
-    if (Clock::now() >= deadline) return unknown("the server is still running it");
-    std::this_thread::sleep_for(kPoll);
+    if (running.ok() && trimmed(*running) == "0") break;
+    if (!askAgain()) {
+      return unknown(running.ok() ? "the server is still running it"
+                                  : "cannot ask the server: " + running.error());
+    }
   }
 
   // The query log is written in the background; flushing it may be refused, then wait for it.
@@ -57,16 +62,20 @@ Status insertFate(const ClickhouseClient& db, std::string_view queryId,
     Result<std::string> logged =
         db.query("SELECT toString(type), exception FROM system.query_log WHERE query_id = " + id +
                  " AND type != 1 ORDER BY event_time DESC LIMIT 1 FORMAT TabSeparated");
-    if (!logged.ok()) return unknown("no query log: " + logged.error());
-    // The type is an enum on newer servers and a number (2 finished, 3 and 4 failed) on older.
-    const std::string row = trimmed(*logged);
-    if (row.starts_with("QueryFinish") || row.starts_with("2\t")) return Status();
-    if (row.starts_with("Exception") || row.starts_with("3\t") || row.starts_with("4\t")) {
-      const std::string exception = row.substr(row.find('\t') + 1);
-      return Error{refusalKind(exception), "clickhouse: " + exception};
+    if (logged.ok()) {
+      // The type is an enum on newer servers and a number (2 finished, 3 and 4 failed) on older.
+      const std::string row = trimmed(*logged);
+      if (row.starts_with("QueryFinish") || row.starts_with("2\t")) return Status();
+      if (row.starts_with("Exception") || row.starts_with("3\t") || row.starts_with("4\t")) {
+        const std::string exception = row.substr(row.find('\t') + 1);
+        return Error{ErrorKind::kRefused,
+                     "clickhouse: the insert failed on the server, its answer lost: " + exception};
+      }
     }
-    if (Clock::now() >= deadline) return unknown("the query log does not hold it");
-    std::this_thread::sleep_for(kPoll);
+    if (!askAgain()) {
+      return unknown(logged.ok() ? "the query log does not hold it"
+                                 : "cannot ask the server: " + logged.error());
+    }
   }
 }
 

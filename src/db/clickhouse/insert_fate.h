@@ -4,7 +4,6 @@
 // twice. Its query id tells: once the server no longer runs it, its query log says whether it
 // finished or failed.
 
-#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -16,10 +15,11 @@ namespace ao {
 // A query id for one insert, unique across processes and runs.
 std::string newQueryId();
 
-// Ok when the insert was carried out; its refusal (kRefused or kBadData) when it failed on the
-// server, so that nothing was stored; kUnknownOutcome when the server cannot tell within
-// `patience` (it keeps no query log, or cannot be asked).
-Status insertFate(const ClickhouseClient& db, std::string_view queryId,
-                  std::chrono::milliseconds patience = std::chrono::seconds(60));
+// Ok when the insert was carried out; kRefused, with the server's exception, when it failed on
+// the server, so that nothing was stored and the rows may be sent again; kUnknownOutcome when the
+// server cannot tell (it keeps no query log, or does not answer) while the run waits for it
+// (the handle's view of the server, server_view.h): a stop, or the server held for down, ends
+// the wait at once.
+Status insertFate(const ClickhouseClient& db, std::string_view queryId);
 
 }  // namespace ao

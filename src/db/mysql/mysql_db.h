@@ -62,6 +62,8 @@ class MysqlDB {
   std::string openError() const { return isOpen() ? std::string() : notOpenError(); }
   // The pool, for tests that look inside (null without one).
   MysqlPool* pool() const { return pool_.get(); }
+  // What the run has seen of the server (null without a pool).
+  ServerView* serverView() const { return pool_ ? &pool_->view() : nullptr; }
 
   // SELECT count(*) FROM table [WHERE where].
   Result<int64_t> count(const Select& select) const;

@@ -74,6 +74,18 @@ ErrorKind errorKindOf(unsigned errorNumber) {
     case ER_NO_REFERENCED_ROW_2:              // 1452 foreign key
     case ER_DATA_OUT_OF_RANGE:                // 1690 value out of range
       return ErrorKind::kBadData;
+    // The table itself cannot be written: no statement on it will go through.
+    case ER_OPEN_AS_READONLY:              // 1036 table is read only
+    case ER_DBACCESS_DENIED_ERROR:         // 1044 no access to the database
+    case ER_BAD_DB_ERROR:                  // 1049 unknown database
+    case ER_BAD_FIELD_ERROR:               // 1054 unknown column
+    case ER_TABLEACCESS_DENIED_ERROR:      // 1142 command denied on the table
+    case ER_COLUMNACCESS_DENIED_ERROR:     // 1143 command denied on a column
+    case ER_NO_SUCH_TABLE:                 // 1146 table does not exist
+    case ER_SPECIFIC_ACCESS_DENIED_ERROR:  // 1227 a privilege is missing
+    case ER_OPTION_PREVENTS_STATEMENT:     // 1290 --read-only and the like
+    case ER_NON_INSERTABLE_TABLE:          // 1471 a view that cannot take rows
+      return ErrorKind::kTableRefused;
     default:
       break;
   }
@@ -158,7 +170,11 @@ void MysqlPool::Lease::release() {
 }
 
 MysqlPool::MysqlPool(MysqlEndpoint endpoint, MysqlLogin login, MysqlPoolOptions options)
-    : endpoint_(std::move(endpoint)), login_(std::move(login)), options_(options) {}
+    : endpoint_(std::move(endpoint)),
+      login_(std::move(login)),
+      options_(options),
+      view_(viewOfServer("mysql", endpoint_.host + ":" + std::to_string(endpoint_.port),
+                         options.retryFor)) {}
 
 MysqlPool::~MysqlPool() = default;
 

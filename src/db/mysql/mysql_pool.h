@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "base/server_view.h"
 
 struct st_mysql;
 struct st_mysql_stmt;
@@ -121,6 +122,8 @@ class MysqlPool {
 
   size_t idleCount() const;
   const MysqlPoolOptions& options() const { return options_; }
+  // What the run has seen of the server; shared with every other pool of the same address.
+  ServerView& view() const { return *view_; }
 
  private:
   void giveBack(std::unique_ptr<PooledConnection> connection);
@@ -128,6 +131,7 @@ class MysqlPool {
   const MysqlEndpoint endpoint_;
   const MysqlLogin login_;
   const MysqlPoolOptions options_;
+  const std::shared_ptr<ServerView> view_;
   mutable std::mutex mutex_;
   std::vector<std::unique_ptr<PooledConnection>> idle_;  // guarded by mutex_
 };

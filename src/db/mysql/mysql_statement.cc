@@ -13,6 +13,7 @@
 
 #include "common_utils/log/log.h"
 #include "db/mysql/mysql_time.h"
+#include "db/server_log.h"
 
 namespace ao {
 namespace {
@@ -358,17 +359,24 @@ std::chrono::milliseconds jittered(std::chrono::milliseconds pause) {
 
 Result<StatementOutcome> runStatement(MysqlPool& pool, const BoundStatement& statement,
                                       bool retries) {
-  const Clock::time_point deadline =
+  ServerView& server = pool.view();
+  const Clock::time_point ownEnd =
       Clock::now() + (retries ? pool.options().retryFor : std::chrono::milliseconds(0));
   std::chrono::milliseconds pause = kFirstRetryPause;
   for (int attempt = 1;; ++attempt) {
+    if (!server.mayTry()) return serverDown(server);
     Result<StatementOutcome> outcome = tryStatement(pool, statement);
+    const bool unreachable = !outcome.ok() && (outcome.kind() == ErrorKind::kUnreachable ||
+                                               outcome.kind() == ErrorKind::kUnknownOutcome);
+    noteServer(server, outcome.ok() ? Status() : Status(outcome.failure()));
     if (outcome.ok() || !mayRetry(outcome.failure(), statement)) return outcome;
     const std::chrono::milliseconds wait = jittered(pause);
-    if (Clock::now() + wait > deadline) return outcome;
+    // An outage is waited for only as long as the run waits for this server in all.
+    const Clock::time_point end = unreachable ? std::min(ownEnd, server.waitEnd()) : ownEnd;
+    if (Clock::now() + wait > end) return outcome;
     log::Info("MySQL statement retried", log::Error(outcome.error()), log::Int("attempt", attempt),
               log::Int("pause_ms", wait.count()));
-    std::this_thread::sleep_for(wait);
+    if (!server.pause(wait)) return outcome;
     pause = std::min(pause * 2, kLastRetryPause);
   }
 }

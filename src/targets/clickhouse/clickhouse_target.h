@@ -40,6 +40,7 @@ class ClickhouseTarget {
   static constexpr std::size_t batchRows = 5000;
   // A server that cannot be reached (restarting) is waited for, batch by batch.
   static constexpr bool retriesOutages = true;
+  ServerView* server() const { return db_.serverView(); }
 
   // For each table, in the order of the kinds: its definition, then TRUNCATE TABLE
   // <Clickhouse.DB>.<table>, logged "清空成功" or "清空失败" with the statement under "数据表"

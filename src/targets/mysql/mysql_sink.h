@@ -2,6 +2,9 @@
 // The MySQL sink of one detail kind: the record taken from the queue is the row written, as it
 // came (no time is clamped), into the kind's table of the run's table set; a batch is one
 // multi-row insert with every value bound, leaving out the columns the table fills itself.
+//
+// An insert whose answer is lost is never sent again blindly: the sink counts the rows it has
+// stored, and mysqlInsertFate asks the table whether the insert happened.
 
 #include <chrono>
 #include <span>
@@ -15,6 +18,7 @@
 #include "db/mysql/mysql_db.h"
 #include "records/columns.h"
 #include "records/detail_kind.h"
+#include "targets/mysql/mysql_insert_fate.h"
 
 namespace ao {
 
@@ -40,7 +44,7 @@ class MysqlSink {
 
   Result<Row> prepare(Detail record) const { return record; }
 
-  Status insert(std::span<Row> rows) const {
+  Status insert(std::span<Row> rows) {
     if constexpr (DetailKind<Detail>::stampsInsertTime) {
       const Instant now =
           std::chrono::time_point_cast<Instant::duration>(std::chrono::system_clock::now());
@@ -48,14 +52,29 @@ class MysqlSink {
     }
     const Result<int64_t> inserted =
         db_.insert<Detail>(table_, std::span<const Row>(rows.data(), rows.size()), columns_);
-    if (!inserted.ok()) return inserted.failure();
-    return Status();
+    const auto size = static_cast<int64_t>(rows.size());
+    if (inserted.ok()) {
+      stored_ += size;
+      return Status();
+    }
+    if (inserted.kind() != ErrorKind::kUnknownOutcome) return inserted.failure();
+    // Once the fate of some rows is unknown, the table's count cannot tell any more.
+    Status fate = uncertain_ == 0
+                      ? mysqlInsertFate(db_, table_, stored_, size, inserted.failure())
+                      : Status(Error{ErrorKind::kUnknownOutcome,
+                                     inserted.error() + "; earlier rows of the table are of "
+                                                        "unknown outcome: its count cannot tell"});
+    if (fate.ok()) stored_ += size;
+    if (fate.kind() == ErrorKind::kUnknownOutcome) uncertain_ += size;
+    return fate;
   }
 
  private:
   const MysqlDB& db_;
   std::string table_;
   std::vector<std::string_view> columns_;
+  int64_t stored_ = 0;     // rows of this run in the table
+  int64_t uncertain_ = 0;  // rows sent whose fate is unknown
 };
 
 }  // namespace ao

@@ -37,6 +37,7 @@ class MysqlTarget {
   static constexpr std::size_t batchRows = kBatchRows;
   // Each statement rides out an outage itself (runStatement).
   static constexpr bool retriesOutages = false;
+  ServerView* server() const { return db_.serverView(); }
 
   // For each table, in the order of the kinds: its columns, then TRUNCATE TABLE <table>; only a
   // failure is logged, "清空失败" with the table's name under "数据表" (a table that does not fit
