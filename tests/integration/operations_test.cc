@@ -376,54 +376,76 @@ TEST_F(Operations, AFailingWebhookCostsOnlyItsMessages) {
 }
 
 // A user that may not read one source table (contract): every contract lookup fails with the
-// server's refusal, each order is still stored, and the run fails and says so. The next run, with
-// the privilege, is clean.
-TEST_F(Operations, ATableTheUserMayNotReadFailsTheRun) {
-  const std::string user = "ao_ops_nocontract_" + std::to_string(::getpid());
-  const std::string account = "'" + user + "'@'127.0.0.1'";
-  std::string password = serverSetting("AO_MYSQL_PASSWORD");
-  for (size_t at = password.find('\''); at != std::string::npos; at = password.find('\'', at + 2)) {
-    password.insert(at, 1, '\'');
-  }
-  const MysqlDB& server = sources_->analysis.server();
-  execOk(server, "DROP USER IF EXISTS " + account);
-  execOk(server, "CREATE USER " + account + " IDENTIFIED BY '" + password + "'");
-  for (const ScratchMysqlDatabase* db : {&sources_->velmor, &sources_->subject}) {
-    execOk(server, "GRANT ALL ON " + quoteIdentifier(db->name()) + ".* TO " + account);
-  }
-  Result<RowSet> tables = sources_->analysis.db().query(
-      "SELECT table_name FROM information_schema.tables WHERE table_schema = DATABASE() AND "
-      "table_name != 'contract'");
-  ASSERT_TRUE(tables.ok()) << tables.error();
-  for (size_t i = 0; i < tables->size(); ++i) {
-    std::string table;
-    ASSERT_TRUE(assignCell(tables->at(i, 0), table).ok());
-    execOk(server, "GRANT ALL ON " + quoteIdentifier(sources_->analysis.name()) + "." +
-                       quoteIdentifier(table) + " TO " + account);
-  }
+// server's refusal, each order is still stored, and the run fails and says so. A user that may not
+// write one target table: its first insert is refused, its other rows are never sent, and the end
+// message names the table. The next run, with the privileges, is clean.
+TEST_F(Operations, ATableTheUserMayNotUseFailsTheRun) {
+  const struct {
+    const char* name;
+    const char* table;       // the table the user lacks a privilege on
+    const char* privileges;  // what the user may do with it
+    std::string endMessage;  // in the end message
+  } cases[] = {
+      {"may not read", "contract", "", "关联查询失败 " + std::to_string(kOrders) + " 次"},
+      {"may not write", "dwd_f_account_return", "SELECT, UPDATE, DELETE, CREATE, DROP, ALTER",
+       "拒绝写入的表：dwd_f_account_return"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string user = "ao_ops_denied_" + std::to_string(::getpid());
+    const std::string account = "'" + user + "'@'127.0.0.1'";
+    std::string password = serverSetting("AO_MYSQL_PASSWORD");
+    for (size_t at = password.find('\''); at != std::string::npos;
+         at = password.find('\'', at + 2)) {
+      password.insert(at, 1, '\'');
+    }
+    const MysqlDB& server = sources_->analysis.server();
+    execOk(server, "DROP USER IF EXISTS " + account);
+    execOk(server, "CREATE USER " + account + " IDENTIFIED BY '" + password + "'");
+    for (const ScratchMysqlDatabase* db : {&sources_->velmor, &sources_->subject}) {
+      execOk(server, "GRANT ALL ON " + quoteIdentifier(db->name()) + ".* TO " + account);
+    }
+    Result<RowSet> tables = sources_->analysis.db().query(
+        "SELECT table_name FROM information_schema.tables WHERE table_schema = DATABASE()");
+    ASSERT_TRUE(tables.ok()) << tables.error();
+    for (size_t i = 0; i < tables->size(); ++i) {
+      std::string table;
+      ASSERT_TRUE(assignCell(tables->at(i, 0), table).ok());
+      const std::string privileges = table == c.table ? c.privileges : "ALL";
+      if (privileges.empty()) continue;
+      execOk(server, "GRANT " + privileges + " ON " + quoteIdentifier(sources_->analysis.name()) +
+                         "." + quoteIdentifier(table) + " TO " + account);
+    }
 
-  test_support::HttpServer webhook;
-  TempDir dir;
-  dir.write("config.toml", jobConfigText(JobConfig{.url = webhook.url("/send"),
-                                                   .analysisDb = sources_->analysis.name(),
-                                                   .velmorDb = sources_->velmor.name(),
-                                                   .subjectDb = sources_->subject.name(),
-                                                   .mysqlUser = user}));
-  ProgramRun run(AO_MYSQL_BIN, dir.path(), {"--once"});
-  EXPECT_EQ(run.waitExit(seconds(60)), 1);
-  execOk(server, "DROP USER " + account);
-  expectOneCopyOfEachOrder();
-  ASSERT_TRUE(webhook.waitForRequests(2, seconds(5)));
-  const std::string end = webhook.requests()[1].body;
-  EXPECT_NE(end.find("关联查询失败 " + std::to_string(kOrders) + " 次"), std::string::npos) << end;
-  const std::string log = readFile(dir.path() / "logs/job.log");
-  EXPECT_NE(log.find("command denied to user"), std::string::npos) << log;
+    test_support::HttpServer webhook;
+    TempDir dir;
+    dir.write("config.toml", jobConfigText(JobConfig{.url = webhook.url("/send"),
+                                                     .analysisDb = sources_->analysis.name(),
+                                                     .velmorDb = sources_->velmor.name(),
+                                                     .subjectDb = sources_->subject.name(),
+                                                     .mysqlUser = user}));
+    ProgramRun run(AO_MYSQL_BIN, dir.path(), {"--once"});
+    EXPECT_EQ(run.waitExit(seconds(60)), 1);
+    execOk(server, "DROP USER " + account);
+    expectOneCopyOfEachOrder();
+    ASSERT_TRUE(webhook.waitForRequests(2, seconds(5)));
+    const std::string end = webhook.requests()[1].body;
+    EXPECT_NE(end.find(c.endMessage), std::string::npos) << end;
+    const std::string log = readFile(dir.path() / "logs/job.log");
+    EXPECT_NE(log.find("command denied to user"), std::string::npos) << log;
+    if (std::string_view(c.table) == "dwd_f_account_return") {
+      // One insert tried, the rest named in one line and never sent.
+      EXPECT_NE(log.find("\"attempts\":1"), std::string::npos) << log;
+      EXPECT_NE(log.find("the table refuses every insert"), std::string::npos) << log;
+      EXPECT_EQ(log.find("\"msg\":\"insert retried\""), std::string::npos) << log;
+    }
 
-  TempDir next;
-  next.write("config.toml", config(""));
-  ProgramRun clean(AO_MYSQL_BIN, next.path(), {"--once"});
-  EXPECT_EQ(clean.waitExit(seconds(60)), 0);
-  expectOneCopyOfEachOrder();
+    TempDir next;
+    next.write("config.toml", config(""));
+    ProgramRun clean(AO_MYSQL_BIN, next.path(), {"--once"});
+    EXPECT_EQ(clean.waitExit(seconds(60)), 0);
+    expectOneCopyOfEachOrder();
+  }
 }
 
 }  // namespace
