@@ -17,9 +17,24 @@ void ServerView::beginRun(std::chrono::milliseconds patience) {
 void ServerView::stop() {
   {
     std::lock_guard lock(mutex_);
+    if (stop_) return;
     stop_ = true;
   }
   stopped_.notify_all();
+  // Under their own lock, so that a hook is never removed (its client gone) while it runs.
+  std::lock_guard hooks(hooksMutex_);
+  for (const auto& [id, hook] : stopHooks_) hook();
+}
+
+int ServerView::addStopHook(std::function<void()> hook) {
+  std::lock_guard lock(hooksMutex_);
+  stopHooks_.emplace(nextHook_, std::move(hook));
+  return nextHook_++;
+}
+
+void ServerView::removeStopHook(int id) {
+  std::lock_guard lock(hooksMutex_);
+  stopHooks_.erase(id);
 }
 
 bool ServerView::stopped() const {

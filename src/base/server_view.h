@@ -14,6 +14,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -39,9 +41,15 @@ class ServerView {
   // A new run: the server is taken as up and nothing is stopped.
   void beginRun(std::chrono::milliseconds patience);
 
-  // The run is told to stop: pauses end at once, and no statement waits for the server.
+  // The run is told to stop: pauses end at once, and no statement waits for the server. The
+  // stop hooks are called then, once each.
   void stop();
   bool stopped() const;
+
+  // A client's way to cut short the exchanges that wait for the server's answer when the run is
+  // stopped (a read time-out may be minutes long). The id removes it again.
+  int addStopHook(std::function<void()> hook);
+  void removeStopHook(int id);
 
   // Whether a statement may go to the server now: always while it is up; while it is down, one
   // statement at a time every kProbeInterval.
@@ -71,6 +79,9 @@ class ServerView {
   bool outage_ = false;  // unreachable since outageStart_, with no answer since
   Clock::time_point outageStart_{};
   Clock::time_point nextProbe_{};
+  std::mutex hooksMutex_;
+  std::map<int, std::function<void()>> stopHooks_;  // guarded by hooksMutex_
+  int nextHook_ = 0;
 };
 
 // The view of the server at `address` of `kind` ("mysql", "clickhouse"), made once for the

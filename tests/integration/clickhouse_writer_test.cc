@@ -360,27 +360,29 @@ TEST_F(ClickhouseWriterTest, InsertWhoseAnswerIsLostIsNeverStoredTwice) {
   const struct {
     const char* name;
     Proxy::Mode mode;
-    bool goneAfter;
+    milliseconds goneFor;
     std::vector<std::size_t> inserts;
     int64_t written;
     int64_t unknown;
     int64_t stored;
   } cases[] = {
-      {"answer never comes", Proxy::Mode::kSwallow, false, {30}, 30, 0, 30},
-      {"connection dies", Proxy::Mode::kDrop, false, {30}, 30, 0, 30},
-      {"cut short", Proxy::Mode::kCut, false, {30, 30}, 30, 0, 30},
-      {"server gone", Proxy::Mode::kDrop, true, {30}, 0, 30, 30},
+      {"answer never comes", Proxy::Mode::kSwallow, milliseconds(0), {30}, 30, 0, 30},
+      {"connection dies", Proxy::Mode::kDrop, milliseconds(0), {30}, 30, 0, 30},
+      {"cut short", Proxy::Mode::kCut, milliseconds(0), {30, 30}, 30, 0, 30},
+      // The server is away for a moment after the answer was lost: its fate is asked once back.
+      {"server back", Proxy::Mode::kDrop, milliseconds(600), {30}, 30, 0, 30},
+      {"server gone", Proxy::Mode::kDrop, hours(1), {30}, 0, 30, 30},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     execOk(db_, "TRUNCATE TABLE dwd_f_order");
     Proxy proxy(host.substr(0, colon),
                 static_cast<std::uint16_t>(std::stoi(host.substr(colon + 1))),
-                Proxy::Stall{.marker = "INSERT", .mode = c.mode, .goneAfter = c.goneAfter});
+                Proxy::Stall{.marker = "INSERT", .mode = c.mode, .goneFor = c.goneFor});
     ClickhouseSettings settings = clickhouseTestSettings(scratch_->name());
     settings.host = proxy.address();
     settings.reply_timeout = seconds(1);
-    settings.retry_for = milliseconds(1500);
+    settings.retry_for = milliseconds(3000);
     const ClickhouseClient viaProxy = ClickhouseClient::open(settings);
     ASSERT_TRUE(viaProxy.isOpen()) << viaProxy.openError();
     // A kept-alive connection for the insert to reuse, were it allowed to.
@@ -412,6 +414,30 @@ TEST_F(ClickhouseWriterTest, InsertWhoseAnswerIsLostIsNeverStoredTwice) {
       EXPECT_TRUE(std::string(fields["error"]).starts_with("outcome unknown")) << fields;
     }
   }
+}
+
+// A statement whose answer does not come waits for the reply time-out; once the run is stopped,
+// a second without a byte moving ends it.
+TEST_F(ClickhouseWriterTest, AStopCutsAStatementThatWaitsForItsAnswer) {
+  const std::string host = test::serverSetting("AO_CK_HOST");
+  const std::size_t colon = host.rfind(':');
+  test_support::StallingProxy proxy(host.substr(0, colon),
+                                    static_cast<std::uint16_t>(std::stoi(host.substr(colon + 1))),
+                                    "ao_never_answered", 1);
+  ClickhouseSettings settings = clickhouseTestSettings(scratch_->name());
+  settings.host = proxy.address();
+  settings.reply_timeout = seconds(60);
+  const ClickhouseClient viaProxy = ClickhouseClient::open(settings);
+  ASSERT_TRUE(viaProxy.isOpen()) << viaProxy.openError();
+  const auto start = steady_clock::now();
+  std::thread stopper([&] {
+    while (proxy.stalled() == 0) std::this_thread::sleep_for(milliseconds(10));
+    viaProxy.serverView()->stop();
+  });
+  const Result<std::string> answer = viaProxy.query("SELECT 'ao_never_answered'");
+  stopper.join();
+  EXPECT_FALSE(answer.ok());
+  EXPECT_LT(steady_clock::now() - start, seconds(10));
 }
 
 TEST_F(ClickhouseWriterTest, TruncationQuotesTheDatabaseAndGoesOnPastAFailure) {

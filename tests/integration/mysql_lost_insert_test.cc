@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 #include "support/locked_json_log.h"
 #include "support/mysql_test_db.h"
@@ -28,19 +29,21 @@ TEST(MysqlLostInsert, TheTableTellsWhatBecameOfTheRows) {
   const struct {
     const char* name;
     Proxy::Mode mode;
-    bool goneAfter;
+    milliseconds goneFor;
     int64_t written;
     int64_t unknown;
     int64_t refused;
     int64_t stored;  // rows the table holds at the end
   } cases[] = {
       // The server stored the first batch; its answer never came.
-      {"stored", Proxy::Mode::kDrop, false, kRecords, 0, 0, kRecords},
+      {"stored", Proxy::Mode::kDrop, milliseconds(0), kRecords, 0, 0, kRecords},
       // The execution never reached the server whole: the batch is sent again.
-      {"not stored", Proxy::Mode::kCut, false, kRecords, 0, 0, kRecords},
+      {"not stored", Proxy::Mode::kCut, milliseconds(0), kRecords, 0, 0, kRecords},
+      // The server is away for a moment after the answer was lost: the table is asked once back.
+      {"server back", Proxy::Mode::kDrop, milliseconds(600), kRecords, 0, 0, kRecords},
       // The server stored it and then could not be reached: nobody can tell; the next batch
       // finds the server down and is not sent.
-      {"server gone", Proxy::Mode::kDrop, true, 0, 100, 50, 100},
+      {"server gone", Proxy::Mode::kDrop, std::chrono::hours(1), 0, 100, 50, 100},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -54,11 +57,11 @@ TEST(MysqlLostInsert, TheTableTellsWhatBecameOfTheRows) {
                 Proxy::Stall{.marker = "INSERT INTO `dwd_f_account_return`",
                              .mode = c.mode,
                              .requestsAfterMarker = 1,
-                             .goneAfter = c.goneAfter});
+                             .goneFor = c.goneFor});
     MysqlSettings settings = testMysqlSettings(scratch.name());
     settings.address = proxy.address();
     MysqlDB db;
-    ASSERT_TRUE(db.open(settings, MysqlPoolOptions{.retryFor = milliseconds(1500)}).ok());
+    ASSERT_TRUE(db.open(settings, MysqlPoolOptions{.retryFor = milliseconds(3000)}).ok());
 
     testing::LockedJsonLog log;
     BoundedQueue<DwdFAccountReturn> queue(kRecords);
@@ -93,6 +96,30 @@ TEST(MysqlLostInsert, TheTableTellsWhatBecameOfTheRows) {
     EXPECT_EQ(rows, c.stored);
     EXPECT_EQ(distinct, c.stored) << "a row stored twice";
   }
+}
+
+// A statement whose answer does not come would wait for the read time-out (minutes); a stop of the
+// run cuts it at once.
+TEST(MysqlLostInsert, AStopCutsAStatementThatWaitsForItsAnswer) {
+  const std::string address = serverSetting("AO_MYSQL_ADDRESS");
+  const std::size_t colon = address.rfind(':');
+  Proxy proxy(address.substr(0, colon), static_cast<uint16_t>(std::stoi(address.substr(colon + 1))),
+              Proxy::Stall{.marker = "ao_never_answered"});
+  MysqlSettings settings = testMysqlSettings("");
+  settings.address = proxy.address();
+  MysqlDB db;
+  ASSERT_TRUE(db.open(settings).ok());
+  const auto start = std::chrono::steady_clock::now();
+  std::thread stopper([&] {
+    while (proxy.stalled() == 0) std::this_thread::sleep_for(milliseconds(10));
+    db.serverView()->stop();
+  });
+  const Result<RowSet> answer = db.query("SELECT 'ao_never_answered'");
+  stopper.join();
+  EXPECT_FALSE(answer.ok());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  db.serverView()->beginRun(milliseconds(0));
+  EXPECT_TRUE(db.query("SELECT 1").ok()) << "the handle goes on after the stop";
 }
 
 }  // namespace

@@ -45,13 +45,21 @@ StallingProxy::~StallingProxy() {
   close(listenFd_);
 }
 
+bool StallingProxy::gone() const {
+  if (stalled_.load() == 0) return false;
+  const auto since =
+      std::chrono::steady_clock::now().time_since_epoch().count() - stalledAt_.load();
+  return since <
+         std::chrono::duration_cast<std::chrono::steady_clock::duration>(stall_.goneFor).count();
+}
+
 std::string StallingProxy::address() const { return "127.0.0.1:" + std::to_string(port_); }
 
 void StallingProxy::accept() {
   while (!stopping_) {
     const int client = ::accept(listenFd_, nullptr, nullptr);
     if (client < 0) return;
-    if (stall_.goneAfter && stalled_.load() > 0) {
+    if (gone()) {
       close(client);
       continue;
     }
@@ -80,7 +88,7 @@ void StallingProxy::relay(int client) {
   char buffer[65536];
   pollfd fds[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
   while (!stopping_) {
-    if (stall_.goneAfter && !stalling && stalled_.load() > 0) {  // the server went away
+    if (!stalling && gone()) {  // the server went away
       shutdown(client, SHUT_RDWR);
       shutdown(server, SHUT_RDWR);
       return;
@@ -94,6 +102,7 @@ void StallingProxy::relay(int client) {
         seen.clear();
         if (armedIn > 0 && --armedIn == 0) {
           stalling = true;
+          stalledAt_ = std::chrono::steady_clock::now().time_since_epoch().count();
           ++stalled_;
         }
       }
@@ -104,6 +113,7 @@ void StallingProxy::relay(int client) {
           armedIn = stall_.requestsAfterMarker;
           if (armedIn == 0) {
             stalling = true;
+            stalledAt_ = std::chrono::steady_clock::now().time_since_epoch().count();
             ++stalled_;
           }
         }

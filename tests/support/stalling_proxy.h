@@ -9,10 +9,11 @@
 //   - kCut: passes on half of the request's first bytes and closes both connections: the server
 //     never carries it out.
 // Only the first `stalls` such requests are stalled; each request of a kept-alive connection is
-// looked at. With `goneAfter`, every connection made after a stall is closed at once, as if the
-// server had gone away.
+// looked at. With `goneFor`, every connection is closed at once for that long after a stall, as
+// if the server had gone away for that long.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -29,7 +30,7 @@ class StallingProxy {
     int stalls = 1;
     Mode mode = Mode::kSwallow;
     int requestsAfterMarker = 0;
-    bool goneAfter = false;
+    std::chrono::milliseconds goneFor{0};
   };
 
   // Throws std::runtime_error when it cannot listen.
@@ -55,6 +56,8 @@ class StallingProxy {
   Stall stall_;
   std::atomic<int> stallsLeft_;
   std::atomic<int> stalled_{0};
+  std::atomic<std::chrono::steady_clock::rep> stalledAt_{0};  // when the last stall began
+  bool gone() const;                                          // within goneFor of a stall
   std::atomic<bool> stopping_{false};
   int listenFd_ = -1;
   std::uint16_t port_ = 0;

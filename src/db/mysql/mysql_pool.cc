@@ -3,6 +3,7 @@
 #include <errmsg.h>
 #include <mysql.h>
 #include <mysqld_error.h>
+#include <sys/socket.h>
 
 #include <charconv>
 #include <utility>
@@ -162,7 +163,10 @@ MysqlPool::Lease& MysqlPool::Lease::operator=(Lease&& other) noexcept {
 
 MysqlPool::Lease::~Lease() { release(); }
 
-void MysqlPool::Lease::discard() { connection_.reset(); }
+void MysqlPool::Lease::discard() {
+  if (pool_ != nullptr && connection_ != nullptr) pool_->forget(connection_->mysql);
+  connection_.reset();
+}
 
 void MysqlPool::Lease::release() {
   if (pool_ != nullptr && connection_ != nullptr) pool_->giveBack(std::move(connection_));
@@ -174,9 +178,30 @@ MysqlPool::MysqlPool(MysqlEndpoint endpoint, MysqlLogin login, MysqlPoolOptions 
       login_(std::move(login)),
       options_(options),
       view_(viewOfServer("mysql", endpoint_.host + ":" + std::to_string(endpoint_.port),
-                         options.retryFor)) {}
+                         options.retryFor)) {
+  stopHook_ = view_->addStopHook([this] { cutLent(); });
+}
 
-MysqlPool::~MysqlPool() = default;
+MysqlPool::~MysqlPool() { view_->removeStopHook(stopHook_); }
+
+MysqlPool::Lease MysqlPool::lend(std::unique_ptr<PooledConnection> connection, bool reused) {
+  {
+    std::lock_guard lock(mutex_);
+    lent_.insert(connection->mysql);
+  }
+  return Lease(this, std::move(connection), reused);
+}
+
+void MysqlPool::forget(st_mysql* connection) {
+  std::lock_guard lock(mutex_);
+  lent_.erase(connection);
+}
+
+void MysqlPool::cutLent() {
+  // The thread that holds the connection gets a lost connection and closes it itself.
+  std::lock_guard lock(mutex_);
+  for (st_mysql* connection : lent_) ::shutdown(mysql_get_socket(connection), SHUT_RDWR);
+}
 
 Result<MysqlPool::Lease> MysqlPool::acquire() {
   ensureClientReady();
@@ -185,6 +210,7 @@ Result<MysqlPool::Lease> MysqlPool::acquire() {
     if (!idle_.empty()) {
       std::unique_ptr<PooledConnection> connection = std::move(idle_.back());
       idle_.pop_back();
+      lent_.insert(connection->mysql);
       return Lease(this, std::move(connection), true);
     }
   }
@@ -219,7 +245,7 @@ Result<MysqlPool::Lease> MysqlPool::connect() {
     mysql_close(connection);
     return error;
   }
-  return Lease(this, std::make_unique<PooledConnection>(connection), false);
+  return lend(std::make_unique<PooledConnection>(connection), false);
 }
 
 size_t MysqlPool::idleCount() const {
@@ -230,6 +256,7 @@ size_t MysqlPool::idleCount() const {
 void MysqlPool::giveBack(std::unique_ptr<PooledConnection> connection) {
   {
     std::lock_guard lock(mutex_);
+    lent_.erase(connection->mysql);
     if (idle_.size() < options_.maxIdle) {
       idle_.push_back(std::move(connection));
       return;

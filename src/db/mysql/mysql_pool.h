@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/result.h"
@@ -123,17 +124,24 @@ class MysqlPool {
   size_t idleCount() const;
   const MysqlPoolOptions& options() const { return options_; }
   // What the run has seen of the server; shared with every other pool of the same address.
+  // When the run is stopped, the connections lent out are cut: a statement that waits for an
+  // answer (up to the read time-out) fails at once.
   ServerView& view() const { return *view_; }
 
  private:
+  Lease lend(std::unique_ptr<PooledConnection> connection, bool reused);
   void giveBack(std::unique_ptr<PooledConnection> connection);
+  void forget(st_mysql* connection);
+  void cutLent();
 
   const MysqlEndpoint endpoint_;
   const MysqlLogin login_;
   const MysqlPoolOptions options_;
   const std::shared_ptr<ServerView> view_;
+  int stopHook_ = -1;
   mutable std::mutex mutex_;
   std::vector<std::unique_ptr<PooledConnection>> idle_;  // guarded by mutex_
+  std::unordered_set<st_mysql*> lent_;                   // guarded by mutex_
 };
 
 // Client error numbers after which a connection is unusable.

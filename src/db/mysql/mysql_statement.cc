@@ -314,14 +314,15 @@ Attempt runOnce(MYSQL* connection, StatementCache& cache, const BoundStatement& 
 
 // One try of the statement. A connection taken from the idle ones may have died meanwhile (the
 // server closes idle connections, or restarted): once more on a new connection, when the
-// statement cannot have run, or only reads.
+// statement cannot have run, or only reads, and the run was not stopped (the stop cuts the
+// connections that wait for an answer).
 Result<StatementOutcome> tryStatement(MysqlPool& pool, const BoundStatement& statement) {
   Result<MysqlPool::Lease> lease = pool.acquire();
   if (!lease.ok()) return lease.failure();
   Attempt attempt = runOnce(lease->get(), lease->statements(), statement);
   if (const auto* failure = std::get_if<Failure>(&attempt);
       failure != nullptr && lease->reused() && isConnectionLost(failure->errorNumber) &&
-      (failure->beforeExecution || onlyReads(statement.sql))) {
+      (failure->beforeExecution || onlyReads(statement.sql)) && !pool.view().stopped()) {
     lease->discard();
     lease = pool.connect();
     if (!lease.ok()) return lease.failure();
