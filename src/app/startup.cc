@@ -16,13 +16,23 @@ namespace log = common_utils::log;
 
 namespace {
 
+// The longest duration a [Run] key takes. Far beyond any sensible wait, yet small enough that
+// every deadline made from one (steady_clock::now() + duration, in nanoseconds) stays centuries
+// away from overflowing: "2562047h47m16s" would wrap to the past and end a wait at once.
+constexpr std::chrono::hours kLongestDuration{1000};
+
 // A duration setting of [Run]; `fallback` when it is empty.
 Result<std::chrono::nanoseconds> durationOf(std::string_view key, const std::string& text,
                                             std::chrono::nanoseconds fallback) {
   if (text.empty()) return fallback;
+  const std::string name = "Run." + std::string(key);
   Result<std::chrono::nanoseconds> duration = parseGoDuration(text);
-  if (!duration.ok()) return Error{"Run." + std::string(key) + ": " + duration.error()};
-  if (duration->count() < 0) return Error{"Run." + std::string(key) + ": must not be negative"};
+  if (!duration.ok()) return Error{name + ": " + duration.error()};
+  if (duration->count() < 0) return Error{name + ": must not be negative"};
+  if (*duration > kLongestDuration) {
+    return Error{name + ": \"" + text + "\" is longer than " +
+                 std::to_string(kLongestDuration.count()) + "h"};
+  }
   return duration;
 }
 
