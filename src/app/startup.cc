@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common_utils/log/log.h"
+#include "common_utils/log/rotating_file.h"
 #include "config/config.h"
 #include "run/go_duration.h"
 
@@ -68,8 +69,25 @@ void startConfig() {
   }
 }
 
+bool logsToStdout() { return GF.Log.LogPath.empty() || GF.Log.LogPath == "-"; }
+
+namespace {
+
+[[noreturn]] void initLogFailed(const std::string& why) {
+  std::printf("InitLog failed: %s\n", why.c_str());
+  std::fflush(stdout);
+  std::exit(1);
+}
+
+}  // namespace
+
 void InitLog() {
   const auto started = std::chrono::steady_clock::now();
+  // The file is opened on the first line only; one that can never be opened would lose the
+  // whole job log while the runs succeed, so it ends start-up here instead.
+  if (!logsToStdout()) {
+    if (Status usable = log::CheckLogFile(GF.Log.LogPath); !usable) initLogFailed(usable.error());
+  }
   // Every setting comes from the file, so a missing key replaces the library default with
   // its zero value (standard output, info, no compression, the writer's own size limit).
   Status status = log::InitLog({
@@ -81,11 +99,7 @@ void InitLog() {
       log::MaxAge(GF.Log.MaxAge),
       log::Format(GF.Log.Format),
   });
-  if (!status) {
-    std::printf("InitLog failed: %s\n", status.error().c_str());
-    std::fflush(stdout);
-    std::exit(1);
-  }
+  if (!status) initLogFailed(status.error());
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
   log::Info("InitLog", log::Float("duration", took.count()));
 }
