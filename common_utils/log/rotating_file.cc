@@ -45,6 +45,35 @@ std::string Directory(const std::string& path) {
 
 }  // namespace
 
+ao::Status CheckLogFile(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) {
+      return ao::Error{"cannot open " + path + " for appending: " + std::strerror(EISDIR)};
+    }
+    // Non-blocking: a FIFO without a reader is refused at once instead of holding start-up.
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return ao::Error{"cannot open " + path + " for appending: " + std::strerror(errno)};
+    close(fd);
+    return {};
+  }
+  if (errno != ENOENT && errno != ENOTDIR) return ao::Error{SystemError("stat", path)};
+  for (std::string dir = Directory(path);; dir = Directory(dir)) {
+    const std::string shown = dir.empty() ? "." : dir;
+    if (stat(shown.c_str(), &info) == 0) {
+      if (!S_ISDIR(info.st_mode)) {
+        return ao::Error{"cannot create " + path + ": " + shown + " is not a directory"};
+      }
+      if (access(shown.c_str(), W_OK | X_OK) != 0) {
+        return ao::Error{"cannot create " + path + " in " + shown + ": " + std::strerror(errno)};
+      }
+      return {};
+    }
+    if (errno != ENOENT && errno != ENOTDIR) return ao::Error{SystemError("stat", shown)};
+    if (dir.empty() || dir == "/") return ao::Error{SystemError("stat", shown)};
+  }
+}
+
 RotatingFile::RotatingFile(RotatingFileOptions options) : options_(std::move(options)) {}
 
 RotatingFile::~RotatingFile() {

@@ -23,6 +23,13 @@ struct RotatingFileOptions {
   std::function<std::chrono::system_clock::time_point()> now;
 };
 
+// Whether `path` can serve as the log file, without creating or changing anything: an existing
+// file that opens for appending (a directory does not), or a missing one below whose nearest
+// existing ancestor is a directory this process may write in (the writer creates the rest on
+// its first line). The error names the path and the reason. The writer opens its file only on
+// the first line, so a program checks this first rather than lose its whole log to it.
+ao::Status CheckLogFile(const std::string& path);
+
 class RotatingFile : public LineWriter {
  public:
   explicit RotatingFile(RotatingFileOptions options);

@@ -12,8 +12,11 @@
 #include "app/init_mysql.h"
 #include "app/main_routine.h"
 #include "app/run_driver.h"
+#include "app/startup.h"
+#include "base/redact_url.h"
 #include "base/shanghai_zone.h"
 #include "common_utils/log/log.h"
+#include "common_utils/log/rotating_file.h"
 #include "config/config.h"
 #include "run/cron_schedule.h"
 #include "targets/clickhouse/clickhouse_target.h"
@@ -87,6 +90,11 @@ void checkLockDirectory(Checks& checks) {
   checks.fail(what, "not a directory this process can write in");
 }
 
+void checkLogFile(Checks& checks) {
+  if (logsToStdout()) return checks.pass("log Log.LogPath (standard output)");
+  checks.add("log file Log.LogPath (" + GF.Log.LogPath + ")", log::CheckLogFile(GF.Log.LogPath));
+}
+
 void checkTables(Checks& checks, const TableChecks& tables) {
   for (const TableCheck& table : tables) checks.add("table " + table.table, table.status);
 }
@@ -97,6 +105,7 @@ int runChecks(CheckedTarget target) {
   Checks checks;
   checks.pass("configuration");
   checkSchedule(checks);
+  checkLogFile(checks);
   // The start-up lines of the handles would only repeat what the checks say.
   log::InitLog({log::Level("error")});
   InitMysql();
@@ -108,8 +117,8 @@ int runChecks(CheckedTarget target) {
     if (Status opened = InitClickhouse(); !opened.ok()) {
       checks.fail("ClickHouse", opened.error());
     } else {
-      const std::string what =
-          "ClickHouse Clickhouse.Host (" + GF.Clickhouse.Host + "/" + GF.Clickhouse.DB + ")";
+      const std::string what = "ClickHouse Clickhouse.Host (" + redactUrl(GF.Clickhouse.Host) +
+                               "/" + GF.Clickhouse.DB + ")";
       if (ClickhouseDB.isOpen()) {
         checks.pass(what);
         checkTables(checks, ClickhouseTarget(ClickhouseDB).check());

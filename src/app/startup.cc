@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common_utils/log/log.h"
+#include "common_utils/log/rotating_file.h"
 #include "config/config.h"
 #include "run/go_duration.h"
 
@@ -16,13 +17,23 @@ namespace log = common_utils::log;
 
 namespace {
 
+// The longest duration a [Run] key takes. Far beyond any sensible wait, yet small enough that
+// every deadline made from one (steady_clock::now() + duration, in nanoseconds) stays centuries
+// away from overflowing: "2562047h47m16s" would wrap to the past and end a wait at once.
+constexpr std::chrono::hours kLongestDuration{1000};
+
 // A duration setting of [Run]; `fallback` when it is empty.
 Result<std::chrono::nanoseconds> durationOf(std::string_view key, const std::string& text,
                                             std::chrono::nanoseconds fallback) {
   if (text.empty()) return fallback;
+  const std::string name = "Run." + std::string(key);
   Result<std::chrono::nanoseconds> duration = parseGoDuration(text);
-  if (!duration.ok()) return Error{"Run." + std::string(key) + ": " + duration.error()};
-  if (duration->count() < 0) return Error{"Run." + std::string(key) + ": must not be negative"};
+  if (!duration.ok()) return Error{name + ": " + duration.error()};
+  if (duration->count() < 0) return Error{name + ": must not be negative"};
+  if (*duration > kLongestDuration) {
+    return Error{name + ": \"" + text + "\" is longer than " +
+                 std::to_string(kLongestDuration.count()) + "h"};
+  }
   return duration;
 }
 
@@ -58,8 +69,25 @@ void startConfig() {
   }
 }
 
+bool logsToStdout() { return GF.Log.LogPath.empty() || GF.Log.LogPath == "-"; }
+
+namespace {
+
+[[noreturn]] void initLogFailed(const std::string& why) {
+  std::printf("InitLog failed: %s\n", why.c_str());
+  std::fflush(stdout);
+  std::exit(1);
+}
+
+}  // namespace
+
 void InitLog() {
   const auto started = std::chrono::steady_clock::now();
+  // The file is opened on the first line only; one that can never be opened would lose the
+  // whole job log while the runs succeed, so it ends start-up here instead.
+  if (!logsToStdout()) {
+    if (Status usable = log::CheckLogFile(GF.Log.LogPath); !usable) initLogFailed(usable.error());
+  }
   // Every setting comes from the file, so a missing key replaces the library default with
   // its zero value (standard output, info, no compression, the writer's own size limit).
   Status status = log::InitLog({
@@ -71,11 +99,7 @@ void InitLog() {
       log::MaxAge(GF.Log.MaxAge),
       log::Format(GF.Log.Format),
   });
-  if (!status) {
-    std::printf("InitLog failed: %s\n", status.error().c_str());
-    std::fflush(stdout);
-    std::exit(1);
-  }
+  if (!status) initLogFailed(status.error());
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
   log::Info("InitLog", log::Float("duration", took.count()));
 }

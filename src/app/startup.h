@@ -16,8 +16,11 @@ std::chrono::nanoseconds runStopTimeout();
 // Run.RetryFor, 30 seconds when empty; valid once startConfig() has returned.
 std::chrono::milliseconds runRetryFor();
 
-// Builds the logger from GF.Log and logs "InitLog"; on failure prints
-// "InitLog failed: <text>" and exits 1.
+// Whether Log.LogPath sends the job's log to standard output (empty or "-").
+bool logsToStdout();
+
+// Builds the logger from GF.Log and logs "InitLog"; on failure (a Log.LogPath that cannot be
+// opened for appending included) prints "InitLog failed: <text>" and exits 1.
 void InitLog();
 
 }  // namespace ao

@@ -1,10 +1,14 @@
 #include "config/config_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <exception>
+#include <string_view>
 #include <system_error>
 
 #include "config/config_decode.h"
@@ -22,18 +26,53 @@ std::string workingDirText(const std::filesystem::path& working_dir) {
   return ec ? std::string("unknown") : cwd.string();
 }
 
+// A config.toml is a few kilobytes; a file far larger than that is not one.
+constexpr std::size_t kMaxConfigBytes = std::size_t{1} << 20;
+
+// The file's text. Only a regular file is opened: a FIFO would hold start-up until someone
+// writes to it, and a device such as /dev/zero never ends.
 Result<std::string> readFile(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return Error{"cannot read " + path + ": " + std::strerror(errno)};
+  const auto unreadable = [&path](std::string_view why) {
+    return Error{"cannot read " + path + ": " + std::string(why)};
+  };
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    const int stat_errno = errno;
+    struct stat link {};
+    if (stat_errno == ENOENT && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+      return unreadable("a symbolic link to nothing");
+    }
+    return unreadable(std::strerror(stat_errno));
+  }
+  if (!S_ISREG(info.st_mode)) return unreadable("not a regular file");
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return unreadable(std::strerror(errno));
   std::string text;
-  char buf[8192];
-  size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, file)) > 0) text.append(buf, n);
-  // A directory named config.toml opens fine and fails here.
-  const bool failed = std::ferror(file) != 0;
-  const int read_errno = errno;
-  std::fclose(file);
-  if (failed) return Error{"cannot read " + path + ": " + std::strerror(read_errno)};
+  const char* failure = nullptr;
+  // Checked again on what was opened: the name may have been replaced in between.
+  if (::fstat(fd, &info) != 0) {
+    failure = std::strerror(errno);
+  } else if (!S_ISREG(info.st_mode)) {
+    failure = "not a regular file";
+  } else {
+    char buf[8192];
+    for (;;) {
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        failure = std::strerror(errno);
+        break;
+      }
+      if (n == 0) break;
+      if (text.size() + static_cast<std::size_t>(n) > kMaxConfigBytes) {
+        ::close(fd);
+        return unreadable("larger than " + std::to_string(kMaxConfigBytes) + " bytes");
+      }
+      text.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+  ::close(fd);
+  if (failure != nullptr) return unreadable(failure);
   return text;
 }
 
@@ -43,10 +82,13 @@ Result<std::string> findConfigFile(const std::filesystem::path& working_dir) {
   try {
     for (const char* candidate : kCandidates) {
       const std::filesystem::path path = working_dir / candidate;
-      std::error_code ec;
-      const bool present = std::filesystem::exists(path, ec);
-      if (ec) return Error{"cannot look for " + path.string() + ": " + ec.message()};
-      if (present) return path.string();
+      // Present in any form, a dangling symbolic link included: the operator meant this one,
+      // so it is reported rather than passed over for the next.
+      struct stat info {};
+      if (::lstat(path.c_str(), &info) == 0) return path.string();
+      if (errno != ENOENT && errno != ENOTDIR) {
+        return Error{"cannot look for " + path.string() + ": " + std::strerror(errno)};
+      }
     }
     return Error{"no config.toml in \"./\", \"./conf/\" or \"../conf/\" (working directory " +
                  workingDirText(working_dir) + ")"};

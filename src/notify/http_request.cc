@@ -10,8 +10,8 @@
 #include <mutex>
 #include <vector>
 
+#include "base/redact_url.h"
 #include "notify/http_token.h"
-#include "notify/redact_url.h"
 
 namespace ao {
 namespace {

@@ -6,6 +6,7 @@
 #include "pipelines/order_detail.h"
 #include "pipelines/pipeline.h"
 #include "pipelines/row_facts.h"
+#include "rules/amounts.h"
 
 namespace ao {
 namespace {
@@ -62,32 +63,36 @@ ScanTexts orderScanTexts() {
 }
 
 void allDataDataexportOrderForAccountOrder(RunContext& run) {
-  runPipeline(run,
-              Pipeline<DataexportOrder, DwdFAccountOrder>{
-                  // No skip key: an order's filter is parsed before its key is tested.
-                  .scan = {.source = {.db = run.db.analysis,
-                                      .table = DataexportOrder::TableName(),
-                                      .where = "autoUpdate < ?",
-                                      .params = {run.endTime}},
-                           .texts = orderScanTexts()},
-                  .mode = ScanMode::kConcurrent,
-                  .fetch =
-                      [](const PageRows<DataexportOrder>& orders, PageLookups& lookups) {
-                        PageRows<DataexportOrder> keyed;
-                        for (const DataexportOrder* order : orders) {
-                          if (!order->OrderCode.empty()) keyed.push_back(order);
-                        }
-                        fetchPage(keyed, lookups);
-                      },
-                  .detailOf = [](const DataexportOrder& order,
-                                 const PageLookups& lookups) -> std::optional<DwdFAccountOrder> {
-                    // The filter is parsed, and its failure logged, before the key test.
-                    OrderFilter filter = filterOf(lookups, order.Filter,
-                                                  "dealAllDataAccountOrder, filter.json.Unmarshal");
-                    if (order.OrderCode.empty()) return std::nullopt;
-                    return orderDetailOf(order, factsOf(order, std::move(filter), lookups));
-                  },
-              });
+  runPipeline(
+      run, Pipeline<DataexportOrder, DwdFAccountOrder>{
+               // No skip key: an order's filter is parsed before its key is tested.
+               .scan = {.source = {.db = run.db.analysis,
+                                   .table = DataexportOrder::TableName(),
+                                   .where = "autoUpdate < ?",
+                                   .params = {run.endTime}},
+                        .texts = orderScanTexts()},
+               .mode = ScanMode::kConcurrent,
+               .fetch =
+                   [](const PageRows<DataexportOrder>& orders, PageLookups& lookups) {
+                     PageRows<DataexportOrder> keyed;
+                     for (const DataexportOrder* order : orders) {
+                       if (!order->OrderCode.empty()) keyed.push_back(order);
+                     }
+                     fetchPage(keyed, lookups);
+                   },
+               .detailOf = [](const DataexportOrder& order,
+                              const PageLookups& lookups) -> std::optional<DwdFAccountOrder> {
+                 // The filter is parsed, and its failure logged, before the key test.
+                 OrderFilter filter = filterOf(lookups, order.Filter,
+                                               "dealAllDataAccountOrder, filter.json.Unmarshal");
+                 if (order.OrderCode.empty()) return std::nullopt;
+                 const OrderDetailFacts facts = factsOf(order, std::move(filter), lookups);
+                 noteSaturatedAmounts(lookups,
+                                      orderAmountsSaturate(order, facts.filter, facts.collections),
+                                      order.OrderCode, kMessage);
+                 return orderDetailOf(order, facts);
+               },
+           });
 }
 
 }  // namespace ao

@@ -7,6 +7,7 @@
 #include "pipelines/performance_change.h"
 #include "pipelines/pipeline.h"
 #include "pipelines/row_facts.h"
+#include "rules/amounts.h"
 
 namespace ao {
 namespace {
@@ -64,6 +65,12 @@ void allDataRefundRecordForAccountOrderChange(RunContext& run) {
                .detailOf = [](const RefundRecord& refund,
                               const PageLookups& lookups) -> std::optional<DwdFAccountOrderChange> {
                  const RefundFacts facts = factsOf(refund, lookups);
+                 const OrderChangeFacts& order = facts.order;
+                 noteSaturatedAmounts(
+                     lookups,
+                     orderAmountsSaturate(order.order, order.filter, order.collections) ||
+                         refundChangeSaturates(refund.RefundMoney),
+                     refund.OrderCode, kMessage);
                  return changeOfRefund(refund, facts.latestSale, facts.order);
                },
            });

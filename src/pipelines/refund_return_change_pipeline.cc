@@ -7,6 +7,7 @@
 #include "pipelines/pipeline.h"
 #include "pipelines/return_change.h"
 #include "pipelines/row_facts.h"
+#include "rules/amounts.h"
 
 namespace ao {
 namespace {
@@ -59,7 +60,10 @@ void allDataRefundRecordForAccountReturnChange(RunContext& run) {
                        .fetch = fetchPage,
                        .detailOf = [](const RefundRecord& refund, const PageLookups& lookups)
                            -> std::optional<DwdFAccountReturnChange> {
-                         return returnChangeOfRefund(refund, factsOf(refund, lookups));
+                         const ReturnChangeFacts facts = factsOf(refund, lookups);
+                         noteSaturatedAmounts(lookups, refundChangeSaturates(refund.RefundMoney),
+                                              refund.OrderCode, kMessage);
+                         return returnChangeOfRefund(refund, facts);
                        },
                    });
 }

@@ -30,6 +30,14 @@ std::string transactionIdOf(const PageLookups& lookups, const Lookup<Payment>& p
 
 }  // namespace
 
+void noteSaturatedAmounts(const PageLookups& lookups, bool saturated, std::string_view orderCode,
+                          const log::Message& message) {
+  if (!saturated) return;
+  lookups.noteDataWarning();
+  log::Info(message, log::Error(std::string(kAmountSaturated)),
+            log::String("order_code", std::string(orderCode)));
+}
+
 std::vector<const DataexportOrder*> fetchedOrders(const PageLookups& lookups,
                                                   const PageLookups::Keys& orderCodes) {
   std::vector<const DataexportOrder*> orders;

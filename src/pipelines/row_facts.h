@@ -80,6 +80,17 @@ OptInstant saleTimeOf(const PageLookups& lookups, const DataexportOrder& order,
 void fetchSaleTimes(PageLookups& lookups, const std::vector<const DataexportOrder*>& orders,
                     const std::vector<std::string>& orderCodes);
 
+// What an amount that stopped at the 64-bit bound is logged as.
+inline constexpr std::string_view kAmountSaturated =
+    "amount beyond the 64-bit range, stored at the bound";
+
+// A row whose amounts stopped at the 64-bit bound (rules: orderAmountsSaturate,
+// refundChangeSaturates) is stored as the rules built it, but said: a line under `message` with
+// "error" and "order_code", counted as a data warning of the page. Nothing when `saturated` is
+// false.
+void noteSaturatedAmounts(const PageLookups& lookups, bool saturated, std::string_view orderCode,
+                          const common_utils::log::Message& message);
+
 // What a missing payment row is logged as: the order says it was paid through the channel, so
 // a missing row is worth a line.
 inline constexpr std::string_view kPaymentNotFound = "record not found";

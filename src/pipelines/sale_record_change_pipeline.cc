@@ -7,6 +7,7 @@
 #include "pipelines/performance_change.h"
 #include "pipelines/pipeline.h"
 #include "pipelines/row_facts.h"
+#include "rules/amounts.h"
 
 namespace ao {
 namespace {
@@ -55,7 +56,11 @@ void allDataOrderSaleRecordForAccountOrderChange(RunContext& run) {
                .fetch = fetchPage,
                .detailOf = [](const OrderSaleRecord& sale,
                               const PageLookups& lookups) -> std::optional<DwdFAccountOrderChange> {
-                 return changeOfSaleRecord(sale, factsOf(sale, lookups));
+                 const OrderChangeFacts facts = factsOf(sale, lookups);
+                 noteSaturatedAmounts(
+                     lookups, orderAmountsSaturate(facts.order, facts.filter, facts.collections),
+                     sale.Ordercode, kMessage);
+                 return changeOfSaleRecord(sale, facts);
                },
            });
 }

@@ -20,6 +20,15 @@ int64_t receivableAmount(int64_t contractMoney, const DataexportOrder& order);
 // refund a positive change), stopping at the bound rather than overflowing.
 int64_t refundChange(int64_t refundMoney);
 
+// Whether receivableAmount or totalReceivedAmount of the order stopped at a 64-bit bound: the
+// row keeps the bound, and the pipeline says so, as it does for other data it cannot take as
+// it is.
+bool orderAmountsSaturate(const DataexportOrder& order, const OrderFilter& filter,
+                          const std::vector<ReturnMoneyRecord>& collections);
+
+// Whether refundChange stopped at the bound (a refund_money of the 64-bit minimum).
+bool refundChangeSaturates(int64_t refundMoney);
+
 // Whether totalReceivedAmount reads the order's collections: only a backstage order's.
 bool totalCountsCollections(const DataexportOrder& order);
 

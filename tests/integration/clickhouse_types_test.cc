@@ -216,6 +216,37 @@ TEST_F(ClickhouseTypesTest, EachSupportedTypeStoresTheValueItSays) {
   EXPECT_EQ(run->tally.refused[0], 4);
 }
 
+// 2106-02-07 06:28:15 in Shanghai still fits 32 bits, but the server reads it back as 1970:
+// where the column takes NULL it is stored as NULL and counted, where it does not the row is
+// refused by name. Nothing is stored wrapped.
+TEST_F(ClickhouseTypesTest, TimePastTheServersCalendarIsNulledOrRefusedNeverWrapped) {
+  makeTables(orderTableDdl(
+      {{"create_time", "Nullable(DateTime('Asia/Shanghai'))"}, {"user_regtime", "DateTime"}}));
+  const Instant farShanghai = sys_days{2106y / 2 / 6} + 22h + 28min + 15s;
+  std::vector<DwdFAccountOrder> orders = {typedOrder(1), typedOrder(2), typedOrder(3)};
+  for (DwdFAccountOrder& order : orders) order.UserRegtime = kMayDay;
+  orders[0].CreateTime = farShanghai;
+  orders[1].UserRegtime = farShanghai;
+  LockedJsonLog log;
+  const auto run = runWriter(orders);
+
+  EXPECT_EQ(query("SELECT order_code, toUnixTimestamp(create_time), toYear(user_regtime) "
+                  "FROM dwd_f_order ORDER BY order_code"),
+            "DD1001\t\\N\t2024\nDD1003\t" + unixOrNull(orders[2].CreateTime) + "\t2024\n");
+  const auto lines = log.fieldsOf("saveDataClickhouse DwdFOrder");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0]["order_code"], "DD1001");
+  EXPECT_EQ(lines[0]["error"],
+            "column create_time: time 2106-02-06 22:28:15 UTC is outside the range of "
+            "Nullable(DateTime('Asia/Shanghai')); stored as NULL");
+  EXPECT_EQ(lines[1]["order_code"], "DD1002");
+  EXPECT_EQ(lines[1]["error"],
+            "column user_regtime: time 2106-02-06 22:28:15 UTC is outside the range of DateTime");
+  EXPECT_EQ(run->tally.nulled[0], 1);
+  EXPECT_EQ(run->tally.refused[0], 1);
+  EXPECT_EQ(run->tally.written[0], 2);
+}
+
 // Amounts that a column cannot hold refuse their rows, by name; the others are stored.
 TEST_F(ClickhouseTypesTest, UnsignedMoneyColumnRefusesTheNegativeAmounts) {
   makeTables(orderTableDdl({{"contract_money", "UInt64"}}));

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,17 +37,103 @@ const Program kPrograms[] = {
 
 class ProgramTest : public ::testing::TestWithParam<Program> {};
 
+// Each case leaves the directory as the case says; start-up then ends with one line naming what
+// is wrong, before anything else starts.
 TEST_P(ProgramTest, BrokenOrMissingConfigEndsStartUp) {
-  for (const std::string& content : {std::string(), std::string("[Log]\nMaxSize = \"abc\"\n"),
-                                     std::string("[Run]\nStopTimeout = \"soon\"\n")}) {
+  using Setup = std::function<void(const TempDir&)>;
+  const auto file = [](std::string content) -> Setup {
+    return [content](const TempDir& dir) { dir.write("config.toml", content); };
+  };
+  // A good file behind the broken first candidate must not be read instead.
+  const auto behindGood = [](Setup first) -> Setup {
+    return [first](const TempDir& dir) {
+      dir.write("conf/config.toml", jobConfigText(JobConfig{}));
+      first(dir);
+    };
+  };
+  struct Case {
+    std::string name;
+    Setup setup;
+    std::string want;  // the start of the one line of output
+  };
+  const Case cases[] = {
+      {"no file", [](const TempDir&) {}, "InitConfig err no config.toml in "},
+      {"bad integer", file("[Log]\nMaxSize = \"abc\"\n"), "InitConfig err config.toml:2: "},
+      {"stop timeout not a duration", file("[Run]\nStopTimeout = \"soon\"\n"),
+       "InitConfig err Run.StopTimeout: invalid duration \"soon\""},
+      {"stop timeout at the 64-bit bound", file("[Run]\nStopTimeout = \"2562047h47m16s\"\n"),
+       "InitConfig err Run.StopTimeout: \"2562047h47m16s\" is longer than 1000h\n"},
+      {"retry time just past 1000h", file("[Run]\nRetryFor = \"1000h0m0.001s\"\n"),
+       "InitConfig err Run.RetryFor: \"1000h0m0.001s\" is longer than 1000h\n"},
+      {"dangling symbolic link", behindGood([](const TempDir& dir) {
+         std::filesystem::create_symlink("gone.toml", dir.path() / "config.toml");
+       }),
+       "InitConfig err cannot read config.toml: a symbolic link to nothing\n"},
+      {"FIFO", behindGood([](const TempDir& dir) {
+         ASSERT_EQ(::mkfifo((dir.path() / "config.toml").c_str(), 0600), 0);
+       }),
+       "InitConfig err cannot read config.toml: not a regular file\n"},
+      {"link to /dev/zero", behindGood([](const TempDir& dir) {
+         std::filesystem::create_symlink("/dev/zero", dir.path() / "config.toml");
+       }),
+       "InitConfig err cannot read config.toml: not a regular file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     TempDir dir;
-    if (!content.empty()) dir.write("config.toml", content);
+    c.setup(dir);
     ProgramRun run(GetParam().path, dir.path());
     EXPECT_EQ(run.waitExit(seconds(10)), 1);
     const std::string out = run.output();
-    EXPECT_EQ(out.rfind("InitConfig err ", 0), 0u) << out;
+    EXPECT_EQ(out.rfind(c.want, 0), 0u) << out;
     EXPECT_EQ(out.find('\n'), out.size() - 1) << "one line only: " << out;
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "logs")) << "nothing else started";
+  }
+}
+
+// The longest durations taken are 1000 hours.
+TEST_P(ProgramTest, DurationsUpTo1000HoursPassTheCheck) {
+  TempDir dir;
+  dir.write("config.toml",
+            jobConfigText(
+                JobConfig{.extra = "[Run]\nStopTimeout = \"1000h\"\nRetryFor = \"999h60m\"\n"}));
+  ProgramRun run(GetParam().path, dir.path(), {"--check"});
+  run.waitExit(seconds(30));
+  EXPECT_EQ(run.output().rfind("ok    configuration\n", 0), 0u) << run.output();
+}
+
+// A log file that can never be opened would lose the whole job log: start-up ends with
+// "InitLog failed: " and the reason, and --check says FAIL, creating nothing either way.
+TEST_P(ProgramTest, UnusableLogPathEndsStartUpAndFailsTheCheck) {
+  struct Case {
+    std::string logPath;
+    std::string why;  // empty: usable
+  };
+  const Case cases[] = {
+      {"logdir", "cannot open logdir for appending: Is a directory"},
+      {"blocker/job.log", "cannot create blocker/job.log: blocker is not a directory"},
+      {"blocker/more/job.log", "cannot create blocker/more/job.log: blocker is not a directory"},
+      {"new/dirs/job.log", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.logPath);
+    TempDir dir;
+    std::filesystem::create_directory(dir.path() / "logdir");
+    dir.write("blocker", "a plain file");
+    dir.write("config.toml", jobConfigText(JobConfig{.logPath = c.logPath}));
+
+    ProgramRun check(GetParam().path, dir.path(), {"--check"});
+    EXPECT_EQ(check.waitExit(seconds(30)), 1);  // no databases configured
+    const std::string line = "log file Log.LogPath (" + c.logPath + ")";
+    const std::string want =
+        c.why.empty() ? "\nok    " + line + "\n" : "\nFAIL  " + line + ": " + c.why + "\n";
+    EXPECT_NE(("\n" + check.output()).find(want), std::string::npos) << check.output();
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "new")) << "--check creates nothing";
+    if (c.why.empty()) continue;
+
+    ProgramRun start(GetParam().path, dir.path());
+    EXPECT_EQ(start.waitExit(seconds(10)), 1);
+    EXPECT_EQ(start.output(), "InitLog failed: " + c.why + "\n");
   }
 }
 

@@ -46,7 +46,8 @@ TEST(ClickhouseIdentifierTest, BackquotedWithEscapes) {
 TEST(ClickhouseUrlTest, HostMustBeHostAndNumericPort) {
   struct Case {
     const char* host;
-    const char* url;  // nullptr: refused
+    const char* url;              // nullptr: refused
+    const char* shown = nullptr;  // how a refused host is quoted; nullptr: as written
   };
   const std::vector<Case> cases = {
       {"127.0.0.1:8123", "http://127.0.0.1:8123/?wait_end_of_query=1&database=d%20w%40%2F"},
@@ -61,7 +62,8 @@ TEST(ClickhouseUrlTest, HostMustBeHostAndNumericPort) {
       {"127.0.0.1:0", nullptr},
       {"127.0.0.1:65536", nullptr},
       {"127.0.0.1:+80", nullptr},
-      {"user@127.0.0.1:8123", nullptr},
+      {"user@127.0.0.1:8123", nullptr, "***@127.0.0.1:8123"},
+      {"u:PW@127.0.0.1:8123/db/x", nullptr, "***@127.0.0.1:8123/db/***"},
       {"127.0.0.1/x:8123", nullptr},
       {"::1:8123", nullptr},
       {"127.0.0.1:8123/", nullptr},
@@ -72,7 +74,7 @@ TEST(ClickhouseUrlTest, HostMustBeHostAndNumericPort) {
     if (c.url) {
       EXPECT_EQ(*url, c.url);
     } else {
-      EXPECT_EQ(url.error(), "Clickhouse.Host \"" + std::string(c.host) +
+      EXPECT_EQ(url.error(), "Clickhouse.Host \"" + std::string(c.shown ? c.shown : c.host) +
                                  "\" is not host:port with a numeric port");
     }
   }

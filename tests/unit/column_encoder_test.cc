@@ -123,14 +123,20 @@ TEST(ColumnEncoderTest, RefusesWhatTheTypeCannotHoldExactly) {
   } times[] = {
       {"DateTime", epoch, true},
       {"DateTime", epoch - 1s, false},
-      {"DateTime", sys_days{2106y / 2 / 7} + 6h + 28min + 15s, true},
-      {"DateTime", sys_days{2106y / 2 / 7} + 6h + 28min + 16s, false},
+      // The server's calendar ends with 2106-02-06 in the column's zone, up to 14 hours ahead of
+      // UTC; later values, up to the last second of 32 bits, read back as 1970.
+      {"DateTime", sys_days{2106y / 2 / 6} + 9h + 59min + 59s, true},
+      {"DateTime", sys_days{2106y / 2 / 6} + 10h, false},
+      {"DateTime", sys_days{2106y / 2 / 7} + 6h + 28min + 15s, false},
+      {"DateTime('Asia/Shanghai')", sys_days{2106y / 2 / 6} + 22h + 28min + 15s, false},
+      {"Nullable(DateTime)", sys_days{2106y / 2 / 6} + 22h + 28min + 15s, false},
       {"DateTime", std::nullopt, false},
       {"Nullable(DateTime)", std::nullopt, true},
       {"DateTime64(3)", sys_days{1950y / 1 / 1}, true},
       {"DateTime64(3)", sys_days{1900y / 1 / 1}, false},
-      {"Date", sys_days{2149y / 6 / 6} - days(1), true},
-      {"Date", sys_days{2200y / 1 / 1}, false},
+      {"Date", sys_days{2106y / 2 / 6} + 12h, true},
+      {"Date", sys_days{2106y / 2 / 9}, false},
+      {"Date", sys_days{2149y / 6 / 6} - days(1), false},
   };
   for (const auto& c : times) {
     EXPECT_EQ(encoderOf(FieldKind::kTime, c.type).check(c.value).ok(), c.fits) << c.type;

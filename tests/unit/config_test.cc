@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -501,6 +503,40 @@ TEST_F(ConfigLookup, BrokenFirstFileIsReportedNotPassedOver) {
   fs::remove(work_ / "config.toml");
   fs::create_directory(work_ / "config.toml");
   EXPECT_EQ(specFound().rfind("error: cannot read " + expected_path + ": ", 0), 0u);
+}
+
+// A first candidate that exists in any form but is no readable regular file is reported, never
+// passed over for the good file behind it, and never opened when reading it could hang or flood.
+TEST_F(ConfigLookup, UnreadableFirstCandidateIsReportedNotPassedOver) {
+  struct Case {
+    std::string name;
+    std::string candidate;  // relative to the working directory
+    std::function<void(const fs::path&)> make;
+    std::string why;
+  };
+  const std::vector<Case> cases = {
+      {"dangling symbolic link", "config.toml",
+       [](const fs::path& p) { fs::create_symlink("missing.toml", p); },
+       "a symbolic link to nothing"},
+      {"FIFO", "config.toml", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+       "not a regular file"},
+      {"link to a device", "config.toml",
+       [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "not a regular file"},
+      {"directory", "conf/config.toml", [](const fs::path& p) { fs::create_directory(p); },
+       "not a regular file"},
+      {"file over 1 MiB", "config.toml",
+       [](const fs::path& p) { std::ofstream(p) << "# " << std::string(1 << 20, 'x') << "\n"; },
+       "larger than 1048576 bytes"},
+  };
+  put(root_ / "conf", "parent");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = work_ / c.candidate;
+    c.make(path);
+    EXPECT_EQ(specFound(), "error: cannot read " + path.string() + ": " + c.why);
+    fs::remove(path);
+  }
+  EXPECT_EQ(specFound(), "parent");
 }
 
 TEST_F(ConfigLookup, InitConfigReadsFromTheWorkingDirectoryIntoGF) {

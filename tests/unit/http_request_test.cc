@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "base/redact_url.h"
 #include "common_utils/log/log.h"
 #include "notify/announce.h"
 #include "notify/http_token.h"
-#include "notify/redact_url.h"
 #include "notify/webhook_body.h"
 #include "support/http_server.h"
 
@@ -78,28 +78,50 @@ class LogCapture {
   std::vector<std::string> lines_;
 };
 
-TEST(RedactUrl, KeepsSchemeHostPortAndPathOnly) {
+TEST(RedactUrl, KeepsSchemeHostPortAndFirstPathSegmentOnly) {
   struct Case {
     std::string url, want;
   };
   const Case cases[] = {
       {"https://chat.example/cgi-bin/webhook/send?key=SECRET",
-       "https://chat.example/cgi-bin/webhook/send"},
-      {"http://user:pa@ss@127.0.0.1:8080/p?k=v#frag", "http://127.0.0.1:8080/p"},
-      {"http://user@host", "http://host"},
-      {"http://host#frag?x", "http://host"},
-      {"http://[::1]:99/a/b/", "http://[::1]:99/a/b/"},
-      {"user:pw@host/path?key=1", "host/path"},
+       "https://chat.example/cgi-bin/***?***"},
+      {"http://u:S@127.0.0.1:47999/hook/SECRETPATH/x?access_token=Q",
+       "http://***@127.0.0.1:47999/hook/***?***"},
+      {"http://user:pa@ss@127.0.0.1:8080/p?k=v#frag", "http://***@127.0.0.1:8080/p?***#***"},
+      {"http://user@host", "http://***@host"},
+      {"http://@host/", "http://***@host/"},
+      {"http://host#frag?x", "http://host#***"},
+      {"http://host/p?", "http://host/p"},
+      {"http://host/a/", "http://host/a/"},
+      {"http://[::1]:99/a/b/", "http://[::1]:99/a/***"},
+      {"HTTPS://H:443/t%2Fx/y", "HTTPS://H:443/t%2Fx/***"},
+      {"user:pw@host/path/more?key=1", "***@host/path/***?***"},
+      {"host:8123", "host:8123"},
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(redactUrl(c.url), c.want) << c.url;
 }
 
 TEST(RedactUrl, ScrubsEverySecretPartOfTheUrlFromAText) {
-  const std::string url = "http://ann:p%40ss@h:1/send?key=K3Y#F";
-  std::string text = scrubUrlSecrets(
-      "url " + url + " query key=K3Y#F user ann password p%40ss decoded p@ss fragment F", url);
-  EXPECT_EQ(text, "url http://h:1/send query *** user *** password *** decoded *** fragment ***");
+  struct Case {
+    std::string url, text, want;
+  };
+  const Case cases[] = {
+      {"http://ann:p%40ss@h:1/send?key=K3Y#F",
+       "url http://ann:p%40ss@h:1/send?key=K3Y#F query key=K3Y#F user ann password p%40ss "
+       "decoded p@ss fragment F",
+       "url http://***@h:1/send?***#*** query *** user *** password *** decoded *** fragment ***"},
+      // A token in the path, raw and percent-decoded, as a client library may quote it.
+      {"http://ann:pw0rd@127.0.0.1:47999/hook/SECRET%2FPATH/x?access_token=Q",
+       "POST http://127.0.0.1:47999/hook/SECRET%2FPATH/x?access_token=Q failed; path "
+       "/hook/SECRET/PATH/x",
+       "POST http://127.0.0.1:47999/hook/***?*** failed; path /hook/***"},
+      // Nothing to hide: the text stays as it is.
+      {"http://127.0.0.1:8123/", "cannot connect to 127.0.0.1:8123/",
+       "cannot connect to "
+       "127.0.0.1:8123/"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(scrubUrlSecrets(c.text, c.url), c.want) << c.url;
 }
 
 TEST(CanonicalHeaderKey, UpperCasesEachWordStartAndLowerCasesTheRest) {
@@ -186,7 +208,7 @@ TEST(HTTPRequest, FailuresNameTheirStageAndHideTheUrlSecrets) {
   HttpServer server;
   RefusingPort refusing;
   const std::string secrets = "user:PASSW0RD@";
-  const std::string query = "/send?key=SECRETKEY";
+  const std::string query = "/send/PATHTOKEN?key=SECRETKEY";
   const std::string local = "http://" + secrets + "127.0.0.1:";
   const std::string atServer = local + std::to_string(server.port()) + query;
   struct Case {
@@ -213,6 +235,7 @@ TEST(HTTPRequest, FailuresNameTheirStageAndHideTheUrlSecrets) {
     ASSERT_FALSE(reply.ok());
     EXPECT_THAT(reply.error(), StartsWith(c.wantPrefix));
     EXPECT_THAT(reply.error(), Not(HasSubstr("SECRETKEY")));
+    EXPECT_THAT(reply.error(), Not(HasSubstr("PATHTOKEN")));
     EXPECT_THAT(reply.error(), Not(HasSubstr("PASSW0RD")));
     EXPECT_THAT(reply.error(), Not(HasSubstr("user")));
   }
@@ -283,9 +306,9 @@ TEST(Announce, LogsAFailureWithTheErrorAndTheBodyAndNeverTheKey) {
   HttpServer server;
   LogCapture log;
   server.setReply(Reply::complete(500));
-  announce(server.url("/send?key=SECRETKEY"), kCkEndContent);
+  announce(server.url("/hook/PATHTOKEN?key=SECRETKEY"), kCkEndContent);
   server.setReply(Reply::never());
-  announce(server.url("/send?key=SECRETKEY"), kCkEndContent, kShortTimeout);
+  announce(server.url("/hook/PATHTOKEN?key=SECRETKEY"), kCkEndContent, kShortTimeout);
 
   auto lines = log.lines();
   ASSERT_EQ(lines.size(), 2u);
@@ -293,7 +316,11 @@ TEST(Announce, LogsAFailureWithTheErrorAndTheBodyAndNeverTheKey) {
   EXPECT_THAT(lines[0], HasSubstr("request failed with status: 500"));
   EXPECT_THAT(lines[0], HasSubstr("mentioned_list"));
   EXPECT_THAT(lines[1], HasSubstr("failed to send request: "));
-  for (const std::string& line : lines) EXPECT_THAT(line, Not(HasSubstr("SECRETKEY")));
+  EXPECT_THAT(lines[1], HasSubstr(":" + std::to_string(server.port()) + "/hook/***?***"));
+  for (const std::string& line : lines) {
+    EXPECT_THAT(line, Not(HasSubstr("SECRETKEY")));
+    EXPECT_THAT(line, Not(HasSubstr("PATHTOKEN")));
+  }
 }
 
 }  // namespace

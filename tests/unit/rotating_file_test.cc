@@ -151,6 +151,38 @@ TEST_F(RotatingFileTest, ReportsADirectoryThatCannotBeCreatedAndRecoversOnceItCa
   EXPECT_EQ(readFile(path), "kept\n");
 }
 
+// Whether a path can be the log file, told before the first line and without creating anything.
+TEST_F(RotatingFileTest, CheckLogFileTellsWhetherThePathCanBeAppendedTo) {
+  writeFile(dir_ / "old.log", "kept\n");
+  writeFile(dir_ / "blocker", "a regular file");
+  std::filesystem::create_directory(dir_ / "logdir");
+  ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    std::string error;  // empty: usable
+  };
+  const Case cases[] = {
+      {dir_ / "old.log", ""},
+      {dir_ / "new.log", ""},
+      {dir_ / "a/b/new.log", ""},
+      {dir_ / "logdir", "cannot open " + (dir_ / "logdir") + " for appending: Is a directory"},
+      {dir_ / "blocker/app.log", "cannot create " + (dir_ / "blocker/app.log") + ": " +
+                                     (dir_ / "blocker") + " is not a directory"},
+      {dir_ / "blocker/x/app.log", "cannot create " + (dir_ / "blocker/x/app.log") + ": " +
+                                       (dir_ / "blocker") + " is not a directory"},
+      // No reader: refused at once rather than waited on.
+      {dir_ / "fifo",
+       "cannot open " + (dir_ / "fifo") + " for appending: No such device or address"},
+  };
+  for (const Case& c : cases) {
+    const ao::Status status = CheckLogFile(c.path);
+    EXPECT_EQ(status.ok() ? "" : status.error(), c.error) << c.path;
+  }
+  EXPECT_EQ(readFile(dir_ / "old.log"), "kept\n");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "a"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "new.log"));
+}
+
 TEST_F(RotatingFileTest, CompressesEveryRotatedFileAndKeepsThemAll) {
   const std::string path = dir_ / "app.log";
   RotatingFile file(options(path, 4, /*compress=*/true));

@@ -112,5 +112,86 @@ TEST(AmountsTest, TotalReceivedByKindOfOrder) {
   }
 }
 
+// Amounts that stop at a bound keep the bound and are reported; amounts that only come near it,
+// or get there exactly, are not.
+TEST(AmountsTest, SaturationIsReported) {
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+  struct Case {
+    std::string name;
+    int64_t isBackstage;
+    int64_t payMoney, commission, procedures;
+    std::vector<ReturnMoneyRecord> returns;
+    int64_t wantReceivable, wantTotal;
+    bool saturates;
+  };
+  const std::vector<Case> cases = {
+      {"ordinary backstage order", 1, 5000, 300, 200, {collection(700, 1)}, 4500, 700, false},
+      {"receivable exactly at the minimum", 1, kMin + 1, 1, 0, {}, kMin, 0, false},
+      {"receivable below the minimum", 1, kMin, 1, 0, {}, kMin, 0, true},
+      {"receivable above the maximum", 1, kMax, 0, -1, {}, kMax, 0, true},
+      {"second subtraction overflows", 1, kMin + 1, 1, 1, {}, kMin, 0, true},
+      {"collections sum past the maximum",
+       1,
+       0,
+       0,
+       0,
+       {collection(kMax, 1), collection(1, 2)},
+       0,
+       kMax,
+       true},
+      {"collections past the bound and back",
+       1,
+       0,
+       0,
+       0,
+       {collection(kMax, 1), collection(1, 1), collection(-5, 1)},
+       0,
+       kMax - 5,
+       true},
+      {"collections below the minimum",
+       1,
+       0,
+       0,
+       0,
+       {collection(kMin, 1), collection(-1, 1)},
+       0,
+       kMin,
+       true},
+      // Only a backstage order's collections count: overflowing ones elsewhere are not read.
+      {"is_backstage_order 2 ignores its collections",
+       2,
+       0,
+       0,
+       0,
+       {collection(kMax, 1), collection(1, 1)},
+       0,
+       0,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DataexportOrder order;
+    order.IsBackstageOrder = c.isBackstage;
+    order.PayMoney = c.payMoney;
+    order.Commission = c.commission;
+    order.ProceduresMoney = c.procedures;
+    const OrderFilter filter;
+    EXPECT_EQ(receivableAmount(contractMoneyAmount(order, filter), order), c.wantReceivable);
+    EXPECT_EQ(totalReceivedAmount(order, filter, c.returns), c.wantTotal);
+    EXPECT_EQ(orderAmountsSaturate(order, filter, c.returns), c.saturates);
+  }
+
+  const struct {
+    int64_t refundMoney, wantChange;
+    bool saturates;
+  } refunds[] = {
+      {500, -500, false}, {-kMax, kMax, false}, {kMax, -kMax, false}, {kMin, kMax, true}};
+  for (const auto& r : refunds) {
+    EXPECT_EQ(refundChange(r.refundMoney), r.wantChange) << r.refundMoney;
+    EXPECT_EQ(refundChangeSaturates(r.refundMoney), r.saturates) << r.refundMoney;
+  }
+}
+
 }  // namespace
 }  // namespace ao

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "base/redact_url.h"
+
 namespace ao {
 namespace {
 
@@ -65,7 +67,8 @@ Result<std::string> clickhouseBaseUrl(std::string_view host, std::string_view da
       (isHostName(host.substr(0, colon)) || isBracketedIPv6(host.substr(0, colon))) &&
       isPort(host.substr(colon + 1));
   if (!valid) {
-    return Error{"Clickhouse.Host \"" + std::string(host) +
+    // A mistaken setting may hold a user and password ("user:pw@host:8123"): the text is logged.
+    return Error{"Clickhouse.Host \"" + redactUrl(host) +
                  "\" is not host:port with a numeric port"};
   }
   std::string url = "http://" + std::string(host) + "/?wait_end_of_query=1";

@@ -56,6 +56,15 @@ const char* kindName(FieldKind field) {
 constexpr Instant kDateTime64First = sys_days{std::chrono::year{1925} / 1 / 1};
 constexpr Instant kDateTime64Last = sys_days{std::chrono::year{2283} / 11 / 11};
 
+// The last instant a DateTime column reads back as stored, whatever its zone. The 32-bit count
+// goes on to 2106-02-07 06:28:15 UTC, but the server's calendar ends with 2106-02-06 in the
+// column's zone and reads a later value back as 1970; no zone is more than 14 hours ahead.
+constexpr Instant kDateTimeLast =
+    sys_days{std::chrono::year{2106} / 2 / 7} - std::chrono::hours{14} - std::chrono::seconds{1};
+// The last day a Date column reads back as stored on every server version (later ones go on to
+// 2149).
+constexpr sys_days kDateLast = sys_days{std::chrono::year{2106} / 2 / 7};
+
 std::string utcText(Instant time) {
   const auto second = floor<seconds>(time);
   const std::time_t t = second.time_since_epoch().count();
@@ -187,9 +196,8 @@ Result<int64_t> ColumnEncoder::timeValue(Instant time) const {
   };
   switch (encoding_) {
     case Encoding::kDateTime: {
-      const int64_t count = floor<seconds>(time).time_since_epoch().count();
-      if (count < 0 || count > int64_t{std::numeric_limits<uint32_t>::max()}) return outside();
-      return count;
+      if (time < sys_days{} || time > kDateTimeLast) return outside();
+      return floor<seconds>(time).time_since_epoch().count();
     }
     case Encoding::kDateTime64: {
       if (time < kDateTime64First || time > kDateTime64Last) return outside();
@@ -207,9 +215,8 @@ Result<int64_t> ColumnEncoder::timeValue(Instant time) const {
       const sys_days day{std::chrono::year{local.tm_year + 1900} /
                          static_cast<unsigned>(local.tm_mon + 1) /
                          static_cast<unsigned>(local.tm_mday)};
-      const int64_t count = day.time_since_epoch().count();
-      if (count < 0 || count > 65535) return outside();
-      return count;
+      if (day < sys_days{} || day > kDateLast) return outside();
+      return day.time_since_epoch().count();
     }
     default:
       return outside();

@@ -4,7 +4,8 @@
 // or the server misreads everything after the first difference. So the encoding is chosen from
 // the type the table declares, and a value the type cannot hold exactly is refused, never
 // altered: a negative amount into an unsigned column, a number beyond the width, a text longer
-// than a FixedString, a time outside the type's range, an absent time in a column without NULL.
+// than a FixedString, a time outside what the type reads back as stored (DateTime and Date: 1970
+// to early February 2106), an absent time in a column without NULL.
 //
 // Texts go into String, FixedString(n), and their LowCardinality and Nullable forms; amounts
 // into Int8..Int64, UInt8..UInt64, Decimal(P,S) (Decimal32/64/128: the amount as the number it

@@ -1,4 +1,4 @@
-#include "notify/redact_url.h"
+#include "base/redact_url.h"
 
 #include <algorithm>
 #include <vector>
@@ -6,12 +6,20 @@
 namespace ao {
 namespace {
 
+constexpr std::string_view kHidden = "***";
+
 struct UrlParts {
-  std::string_view scheme;     // with "://", or empty
-  std::string_view userInfo;   // without the "@"
-  std::string_view hostPort;   // host[:port]
-  std::string_view path;       // from the first "/" after the authority
-  std::string_view afterPath;  // "?query#fragment", "#fragment" or empty
+  std::string_view scheme;        // with "://", or empty
+  bool hasUserInfo = false;       // an "@" in the authority
+  std::string_view userInfo;      // without the "@"
+  std::string_view hostPort;      // host[:port]
+  std::string_view firstSegment;  // "/" and the first path segment, or empty
+  bool hasHiddenPath = false;     // a "/" after the first segment
+  std::string_view hiddenPath;    // the rest of the path after that "/"
+  std::string_view query;         // without the "?"
+  bool hasQuery = false;
+  std::string_view fragment;  // without the "#"
+  bool hasFragment = false;
 };
 
 // A split by position only, so that it also serves texts that are not valid URLs.
@@ -22,16 +30,30 @@ UrlParts splitUrl(std::string_view url) {
     parts.scheme = rest.substr(0, sep + 3);
     rest.remove_prefix(sep + 3);
   }
-  std::size_t tail = rest.find_first_of("?#");
-  if (tail != std::string_view::npos) {
-    parts.afterPath = rest.substr(tail);
-    rest = rest.substr(0, tail);
+  if (std::size_t hash = rest.find('#'); hash != std::string_view::npos) {
+    parts.hasFragment = true;
+    parts.fragment = rest.substr(hash + 1);
+    rest = rest.substr(0, hash);
+  }
+  if (std::size_t question = rest.find('?'); question != std::string_view::npos) {
+    parts.hasQuery = true;
+    parts.query = rest.substr(question + 1);
+    rest = rest.substr(0, question);
   }
   std::size_t slash = rest.find('/');
   std::string_view authority = rest.substr(0, slash);
-  if (slash != std::string_view::npos) parts.path = rest.substr(slash);
+  if (slash != std::string_view::npos) {
+    std::string_view path = rest.substr(slash);
+    std::size_t second = path.find('/', 1);
+    parts.firstSegment = path.substr(0, second);
+    if (second != std::string_view::npos) {
+      parts.hasHiddenPath = true;
+      parts.hiddenPath = path.substr(second + 1);
+    }
+  }
   // The last "@" ends the user info: a password may itself hold an unescaped "@".
   if (std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
+    parts.hasUserInfo = true;
     parts.userInfo = authority.substr(0, at);
     authority.remove_prefix(at + 1);
   }
@@ -75,7 +97,13 @@ std::string redactUrl(std::string_view url) {
   UrlParts parts = splitUrl(url);
   std::string out;
   out.reserve(url.size());
-  out.append(parts.scheme).append(parts.hostPort).append(parts.path);
+  out.append(parts.scheme);
+  if (parts.hasUserInfo) out.append(kHidden).append("@");
+  out.append(parts.hostPort).append(parts.firstSegment);
+  if (parts.hasHiddenPath) out.append("/");
+  if (!parts.hiddenPath.empty()) out.append(kHidden);
+  if (!parts.query.empty()) out.append("?").append(kHidden);
+  if (!parts.fragment.empty()) out.append("#").append(kHidden);
   return out;
 }
 
@@ -91,13 +119,12 @@ std::string scrubUrlSecrets(std::string_view text, std::string_view url) {
     secrets.emplace_back(raw);
     if (std::string decoded = percentDecode(raw); decoded != raw) secrets.push_back(decoded);
   };
-  std::string_view tail = parts.afterPath;
-  if (!tail.empty()) {
-    addSecret(tail.substr(1));  // everything after the "?" or "#"
-    if (std::size_t hash = tail.find('#'); hash != std::string_view::npos) {
-      addSecret(tail.substr(1, hash - 1));  // the query on its own
-      addSecret(tail.substr(hash + 1));     // the fragment on its own
-    }
+  addSecret(parts.hiddenPath);
+  addSecret(parts.query);
+  addSecret(parts.fragment);
+  if (parts.hasQuery && parts.hasFragment) {
+    // Query and fragment as they stand together in the URL.
+    addSecret(url.substr(url.find('?', parts.scheme.size()) + 1));
   }
   std::string_view info = parts.userInfo;
   addSecret(info);
@@ -108,7 +135,7 @@ std::string scrubUrlSecrets(std::string_view text, std::string_view url) {
   // Longest first, so that a part of a longer secret does not leave the rest of it behind.
   std::sort(secrets.begin(), secrets.end(),
             [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-  for (const std::string& secret : secrets) replaceAll(out, secret, "***");
+  for (const std::string& secret : secrets) replaceAll(out, secret, kHidden);
   return out;
 }
 
