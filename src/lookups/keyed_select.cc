@@ -3,9 +3,12 @@
 namespace ao {
 
 std::string keysTable(std::size_t keyCount) {
-  std::string sql = "(SELECT 0 AS lookup_index, ? AS lookup_key";
+  // A bare placeholder would make the derived table a CHAR column, which drops the key's blanks
+  // at the end; CONCAT keeps them, and keeps the key coercible, so that the column's own
+  // collation decides the comparison, as it does in `column = ?`.
+  std::string sql = "(SELECT 0 AS lookup_index, CONCAT(?, '') AS lookup_key";
   for (std::size_t i = 1; i < keyCount; ++i)
-    sql += " UNION ALL SELECT " + std::to_string(i) + ", ?";
+    sql += " UNION ALL SELECT " + std::to_string(i) + ", CONCAT(?, '')";
   return sql + ") AS k";
 }
 

@@ -5,11 +5,13 @@
 // single lookup's order.
 //
 //   SELECT k.lookup_index, <columns>
-//   FROM (SELECT 0 AS lookup_index, ? AS lookup_key UNION ALL SELECT 1, ? ...) AS k
+//   FROM (SELECT 0 AS lookup_index, CONCAT(?, '') AS lookup_key UNION ALL SELECT 1,
+//         CONCAT(?, '') ...) AS k
 //   JOIN <table> AS t ON t.<key column> = k.lookup_key [AND <condition>] [ORDER BY <order>]
 //
-// Each row names its key by its place in the list: the server may hand a key back changed (a
-// derived table can drop its blanks at the end), and those blanks may matter to the caller.
+// The key stays coercible, so the column's collation decides, pad space or not, with the key's
+// blanks at the end kept. Each row names its key by its place in the list: the server may hand
+// a key back in another form than it was given, and that form may matter to the caller.
 
 #include <algorithm>
 #include <span>
@@ -43,8 +45,8 @@ struct KeyedSelect {
   bool logged = false;  // shown in the statement log also when it succeeds
 };
 
-// "(SELECT 0 AS lookup_index, ? AS lookup_key UNION ALL SELECT 1, ? ...) AS k": the keys as a
-// table to join, each with its place in the list.
+// "(SELECT 0 AS lookup_index, CONCAT(?, '') AS lookup_key UNION ALL SELECT 1, CONCAT(?, '')
+// ...) AS k": the keys as a table to join, each with its place in the list.
 std::string keysTable(std::size_t keyCount);
 
 namespace keyed_select_detail {
