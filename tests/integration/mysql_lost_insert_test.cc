@@ -104,7 +104,7 @@ TEST(MysqlLostInsert, AStopCutsAStatementThatWaitsForItsAnswer) {
   const std::string address = serverSetting("AO_MYSQL_ADDRESS");
   const std::size_t colon = address.rfind(':');
   Proxy proxy(address.substr(0, colon), static_cast<uint16_t>(std::stoi(address.substr(colon + 1))),
-              Proxy::Stall{.marker = "ao_never_answered"});
+              Proxy::Stall{.marker = "ao_never_answered", .stalls = 2});
   MysqlSettings settings = testMysqlSettings("");
   settings.address = proxy.address();
   MysqlDB db;
@@ -118,6 +118,10 @@ TEST(MysqlLostInsert, AStopCutsAStatementThatWaitsForItsAnswer) {
   stopper.join();
   EXPECT_FALSE(answer.ok());
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  // A statement sent after the stop waits for its answer only briefly.
+  const auto later = std::chrono::steady_clock::now();
+  EXPECT_FALSE(db.query("SELECT 'ao_never_answered'").ok());
+  EXPECT_LT(std::chrono::steady_clock::now() - later, std::chrono::seconds(8));
   db.serverView()->beginRun(milliseconds(0));
   EXPECT_TRUE(db.query("SELECT 1").ok()) << "the handle goes on after the stop";
 }

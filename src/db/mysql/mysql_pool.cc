@@ -5,13 +5,18 @@
 #include <mysqld_error.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <utility>
 
 namespace ao {
 namespace {
 
 std::once_flag g_libraryOnce;
+
+// The time-outs of a connection made once the run is stopped.
+constexpr std::chrono::seconds kStoppedTimeout{2};
 
 // The client library wants one global initialisation, and per-thread state set up before
 // a thread's first call and released when the thread ends.
@@ -205,6 +210,9 @@ void MysqlPool::cutLent() {
 
 Result<MysqlPool::Lease> MysqlPool::acquire() {
   ensureClientReady();
+  // Once the run is stopped, statements go on new connections with short time-outs (connect):
+  // one sent to a server that accepts it but never answers must not hold the run for minutes.
+  if (view_->stopped()) return connect();
   {
     std::lock_guard lock(mutex_);
     if (!idle_.empty()) {
@@ -221,9 +229,14 @@ Result<MysqlPool::Lease> MysqlPool::connect() {
   ensureClientReady();
   MYSQL* connection = mysql_init(nullptr);
   if (connection == nullptr) return Error{ErrorKind::kFailed, "mysql_init: out of memory"};
-  const unsigned connectTimeout = static_cast<unsigned>(options_.connectTimeout.count());
-  const unsigned readTimeout = static_cast<unsigned>(options_.readTimeout.count());
-  const unsigned writeTimeout = static_cast<unsigned>(options_.writeTimeout.count());
+  const bool stopped = view_->stopped();
+  const auto seconds = [stopped](std::chrono::seconds timeout) {
+    return static_cast<unsigned>(stopped ? std::min(timeout, kStoppedTimeout).count()
+                                         : timeout.count());
+  };
+  const unsigned connectTimeout = seconds(options_.connectTimeout);
+  const unsigned readTimeout = seconds(options_.readTimeout);
+  const unsigned writeTimeout = seconds(options_.writeTimeout);
   const unsigned protocol = MYSQL_PROTOCOL_TCP;  // "localhost" must not turn into the socket
   const my_bool reconnect = 0;  // a silent reconnect would re-run statements; the pool decides
   mysql_options(connection, MYSQL_SET_CHARSET_NAME, "utf8mb4");

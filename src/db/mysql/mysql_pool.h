@@ -125,7 +125,8 @@ class MysqlPool {
   const MysqlPoolOptions& options() const { return options_; }
   // What the run has seen of the server; shared with every other pool of the same address.
   // When the run is stopped, the connections lent out are cut: a statement that waits for an
-  // answer (up to the read time-out) fails at once.
+  // answer (up to the read time-out) fails at once; later statements go on new connections
+  // whose time-outs are two seconds.
   ServerView& view() const { return *view_; }
 
  private:
