@@ -190,9 +190,10 @@ MysqlPool::MysqlPool(MysqlEndpoint endpoint, MysqlLogin login, MysqlPoolOptions 
 MysqlPool::~MysqlPool() { view_->removeStopHook(stopHook_); }
 
 MysqlPool::Lease MysqlPool::lend(std::unique_ptr<PooledConnection> connection, bool reused) {
+  const int socket = static_cast<int>(mysql_get_socket(connection->mysql));
   {
     std::lock_guard lock(mutex_);
-    lent_.insert(connection->mysql);
+    lent_.emplace(connection->mysql, socket);
   }
   return Lease(this, std::move(connection), reused);
 }
@@ -205,7 +206,7 @@ void MysqlPool::forget(st_mysql* connection) {
 void MysqlPool::cutLent() {
   // The thread that holds the connection gets a lost connection and closes it itself.
   std::lock_guard lock(mutex_);
-  for (st_mysql* connection : lent_) ::shutdown(mysql_get_socket(connection), SHUT_RDWR);
+  for (const auto& [connection, socket] : lent_) ::shutdown(socket, SHUT_RDWR);
 }
 
 Result<MysqlPool::Lease> MysqlPool::acquire() {
@@ -213,15 +214,15 @@ Result<MysqlPool::Lease> MysqlPool::acquire() {
   // Once the run is stopped, statements go on new connections with short time-outs (connect):
   // one sent to a server that accepts it but never answers must not hold the run for minutes.
   if (view_->stopped()) return connect();
+  std::unique_ptr<PooledConnection> connection;
   {
     std::lock_guard lock(mutex_);
     if (!idle_.empty()) {
-      std::unique_ptr<PooledConnection> connection = std::move(idle_.back());
+      connection = std::move(idle_.back());
       idle_.pop_back();
-      lent_.insert(connection->mysql);
-      return Lease(this, std::move(connection), true);
     }
   }
+  if (connection) return lend(std::move(connection), true);
   return connect();
 }
 

@@ -11,7 +11,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "base/result.h"
@@ -142,7 +141,8 @@ class MysqlPool {
   int stopHook_ = -1;
   mutable std::mutex mutex_;
   std::vector<std::unique_ptr<PooledConnection>> idle_;  // guarded by mutex_
-  std::unordered_set<st_mysql*> lent_;                   // guarded by mutex_
+  // The connections lent out, with their sockets (read when lent, by the thread that owns them).
+  std::unordered_map<st_mysql*, int> lent_;  // guarded by mutex_
 };
 
 // Client error numbers after which a connection is unusable.
