@@ -6,13 +6,13 @@
 #include <mysql.h>
 
 #include <chrono>
-#include <csignal>
 #include <string>
 #include <thread>
 
 #include "db/clickhouse/clickhouse_client.h"
 #include "db/mysql/mysql_db.h"
 #include "support/clickhouse_scratch.h"
+#include "support/down_for_good.h"
 #include "support/job_config.h"
 #include "support/mysql_test_db.h"
 #include "support/own_server.h"
@@ -72,53 +72,26 @@ TEST(ClickhouseOutage, DownForGoodEndsTheRunSoonAndAStopEndsItAtOnce) {
   const ScratchSources sources("ao_it_ckdown", AO_SOURCE_DIR);
   const ScratchMysqlDatabase& analysis = sources.analysis;
   execOk(analysis.db(), plainOrdersInsert("CKD", kOrders));
-  const struct {
-    const char* name;
-    const char* retryFor;
-    int signals;
-    int status;
-    seconds limit;  // the run must have ended this long after the server went down
-  } cases[] = {
-      {"down for good", "3s", 0, 1, seconds(40)},
-      {"stopped while waiting", "10m", 2, 4, seconds(10)},
-  };
-  for (const auto& c : cases) {
+  for (const DownForGoodCase& c : kDownForGoodCases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(server.restart(), 0);
     Result<MysqlPool::Lease> locker = analysis.db().pool()->connect();
     ASSERT_TRUE(locker.ok()) << locker.error();
     ASSERT_EQ(mysql_query(locker->get(), "LOCK TABLES dataexport_order WRITE"), 0);
     TempDir dir;
-    dir.write("config.toml", jobConfigText(JobConfig{
-                                 .analysisDb = analysis.name(),
-                                 .velmorDb = sources.velmor.name(),
-                                 .subjectDb = sources.subject.name(),
-                                 .clickhouseDb = "dw",
-                                 .extra = "[Run]\nRetryFor = \"" + std::string(c.retryFor) + "\"\n",
-                                 .clickhouseHost = server.address()}));
+    dir.write("config.toml", jobConfigText(JobConfig{.analysisDb = analysis.name(),
+                                                     .velmorDb = sources.velmor.name(),
+                                                     .subjectDb = sources.subject.name(),
+                                                     .clickhouseDb = "dw",
+                                                     .extra = runSectionOf(c),
+                                                     .clickhouseHost = server.address()}));
     ProgramRun run(AO_CK_BIN, dir.path(), {"--once"});
     ASSERT_TRUE(run.waitForText("logs/job.log", "所有数据表清空完毕", seconds(30)))
         << readFile(dir.path() / "logs/job.log");
     ASSERT_EQ(server.stop(), 0);
-    auto down = std::chrono::steady_clock::now();
     ASSERT_EQ(mysql_query(locker->get(), "UNLOCK TABLES"), 0);
-    if (c.signals > 0) {
-      ASSERT_TRUE(run.waitForText("logs/job.log", "\"msg\":\"insert retried\"", seconds(30)));
-      for (int k = 1; k <= c.signals; ++k) {
-        run.signal(SIGTERM);  // one at a time: signals that wait together count once
-        ASSERT_TRUE(run.waitForText("logs/job.log", "\"count\":" + std::to_string(k), seconds(5)));
-      }
-      down = std::chrono::steady_clock::now();  // from the second signal on
-    }
-    EXPECT_EQ(run.waitExit(seconds(120)), c.status) << readFile(dir.path() / "logs/job.log");
-    EXPECT_LT(std::chrono::steady_clock::now() - down, c.limit);
-    const std::string log = readFile(dir.path() / "logs/job.log");
-    EXPECT_NE(log.find("\"msg\":\"Clickhouse data processing finished with failures"),
-              std::string::npos)
-        << log;
-    EXPECT_NE(log.find(c.signals > 0 ? "the run was interrupted" : "server considered down"),
-              std::string::npos)
-        << log;
+    expectEndOf(run, dir.path(), c, "\"msg\":\"insert retried\"",
+                "Clickhouse data processing finished with failures", "server considered down");
   }
 }
 

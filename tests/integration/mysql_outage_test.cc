@@ -6,11 +6,11 @@
 #include <mysql.h>
 
 #include <chrono>
-#include <csignal>
 #include <string>
 #include <thread>
 
 #include "db/mysql/mysql_db.h"
+#include "support/down_for_good.h"
 #include "support/http_server.h"
 #include "support/job_config.h"
 #include "support/mysql_test_db.h"
@@ -122,17 +122,7 @@ TEST(MysqlOutage, DownForGoodEndsTheRunSoonAndAStopEndsItAtOnce) {
     ASSERT_TRUE(analysis.open(settingsOf(server, "data_analysis")).ok());
     execOk(analysis, plainOrdersInsert("OUT", kOrders));
   }
-  const struct {
-    const char* name;
-    const char* retryFor;
-    int signals;
-    int status;
-    seconds limit;  // the run must have ended this long after the server went down
-  } cases[] = {
-      {"down for good", "3s", 0, 1, seconds(40)},
-      {"stopped while waiting", "10m", 2, 4, seconds(10)},
-  };
-  for (const auto& c : cases) {
+  for (const DownForGoodCase& c : kDownForGoodCases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(server.restart(), 0);
     MysqlDB analysis;
@@ -142,28 +132,13 @@ TEST(MysqlOutage, DownForGoodEndsTheRunSoonAndAStopEndsItAtOnce) {
     ASSERT_TRUE(locker.ok()) << locker.error();
     ASSERT_EQ(mysql_query(locker->get(), "LOCK TABLES dataexport_order WRITE"), 0);
     TempDir dir;
-    dir.write("config.toml",
-              configOn(server, "", "[Run]\nRetryFor = \"" + std::string(c.retryFor) + "\"\n"));
+    dir.write("config.toml", configOn(server, "", runSectionOf(c)));
     ProgramRun run(AO_MYSQL_BIN, dir.path(), {"--once"});
     ASSERT_TRUE(run.waitForText("logs/job.log", "所有数据表清空完毕", seconds(30)))
         << readFile(dir.path() / "logs/job.log");
     ASSERT_EQ(server.stop(), 0);
-    auto down = std::chrono::steady_clock::now();
-    if (c.signals > 0) {
-      ASSERT_TRUE(
-          run.waitForText("logs/job.log", "\"msg\":\"MySQL statement retried\"", seconds(30)));
-      for (int k = 1; k <= c.signals; ++k) {
-        run.signal(SIGTERM);  // one at a time: signals that wait together count once
-        ASSERT_TRUE(run.waitForText("logs/job.log", "\"count\":" + std::to_string(k), seconds(5)));
-      }
-      down = std::chrono::steady_clock::now();  // from the second signal on
-    }
-    EXPECT_EQ(run.waitExit(seconds(120)), c.status) << readFile(dir.path() / "logs/job.log");
-    EXPECT_LT(std::chrono::steady_clock::now() - down, c.limit);
-    const std::string log = readFile(dir.path() / "logs/job.log");
-    EXPECT_NE(log.find("\"msg\":\"Account data processing finished with failures"),
-              std::string::npos)
-        << log;
+    expectEndOf(run, dir.path(), c, "\"msg\":\"MySQL statement retried\"",
+                "Account data processing finished with failures", "server considered down");
   }
 }
 
