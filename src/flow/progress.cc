@@ -14,13 +14,13 @@ bool ProgressDue::operator()() {
   return true;
 }
 
-void PipelineCounts::add(int64_t read, int64_t pushed, int64_t unreadRows, int64_t failedLookups,
-                         int64_t dataWarnings) {
-  dataWarnings_ += dataWarnings;
-  const int64_t readSoFar = read_ += read;
-  const int64_t pushedSoFar = pushed_ += pushed;
-  unreadRows_ += unreadRows;
-  failedLookups_ += failedLookups;
+void PipelineCounts::add(const PageCounts& page) {
+  dataWarnings_ += page.dataWarnings;
+  singleLookups_ += page.singleLookups;
+  const int64_t readSoFar = read_ += page.read;
+  const int64_t pushedSoFar = pushed_ += page.pushed;
+  unreadRows_ += page.unreadRows;
+  failedLookups_ += page.failedLookups;
   if (!due_()) return;
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started_;
   log::Info("pipeline progress", log::String("pipeline", name_), log::Int("read", readSoFar),
@@ -52,7 +52,8 @@ std::string PipelineTally::summary() const {
             " pushed=" + std::to_string(counts.pushed()) +
             " unread_rows=" + std::to_string(counts.unreadRows()) +
             " failed_lookups=" + std::to_string(counts.failedLookups()) +
-            " data_warnings=" + std::to_string(counts.dataWarnings());
+            " data_warnings=" + std::to_string(counts.dataWarnings()) +
+            " single_lookups=" + std::to_string(counts.singleLookups());
   }
   return text;
 }

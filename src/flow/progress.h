@@ -24,15 +24,24 @@ class ProgressDue {
   std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
 
+// What one page of a pipeline did.
+struct PageCounts {
+  int64_t read = 0;           // rows read from the source
+  int64_t pushed = 0;         // detail rows pushed onto the queue
+  int64_t unreadRows = 0;     // rows read only in part (a cell that could not be read)
+  int64_t failedLookups = 0;  // lookups that failed (a statement error, not a row not found)
+  int64_t dataWarnings = 0;   // source data the rules handle by design
+  // Lookups asked by their own statement although the page's lookups were fetched for the
+  // page: a key the page's fetch did not ask for, or a fetch that failed.
+  int64_t singleLookups = 0;
+};
+
 class PipelineCounts {
  public:
   explicit PipelineCounts(std::string name) : name_(std::move(name)) {}
 
-  // Adds a page's rows: read from the source, pushed onto the queue, read only in part (a cell
-  // that could not be read into its field), and lookups that failed (a statement error, not a
-  // row not found); logs the progress line when it is due.
-  void add(int64_t read, int64_t pushed, int64_t unreadRows, int64_t failedLookups,
-           int64_t dataWarnings);
+  // Adds a page; logs the progress line when it is due.
+  void add(const PageCounts& page);
 
   const std::string& name() const { return name_; }
   int64_t read() const { return read_.load(); }
@@ -40,6 +49,7 @@ class PipelineCounts {
   int64_t unreadRows() const { return unreadRows_.load(); }
   int64_t failedLookups() const { return failedLookups_.load(); }
   int64_t dataWarnings() const { return dataWarnings_.load(); }
+  int64_t singleLookups() const { return singleLookups_.load(); }
 
  private:
   const std::string name_;
@@ -49,6 +59,7 @@ class PipelineCounts {
   std::atomic<int64_t> unreadRows_{0};
   std::atomic<int64_t> failedLookups_{0};
   std::atomic<int64_t> dataWarnings_{0};
+  std::atomic<int64_t> singleLookups_{0};
   ProgressDue due_;
 };
 
@@ -57,8 +68,8 @@ class PipelineTally {
  public:
   // The counts of the pipeline named `name` (its scan's message), made on first use.
   PipelineCounts& of(std::string_view name);
-  // "<name> read=N pushed=N unread_rows=N failed_lookups=N data_warnings=N; ..." in the order
-  // the pipelines started.
+  // "<name> read=N pushed=N unread_rows=N failed_lookups=N data_warnings=N single_lookups=N;
+  // ..." in the order the pipelines started.
   std::string summary() const;
   // Totals over the pipelines: rows built from a source row read only in part, or with a
   // lookup that failed, are stored all the same, degraded.

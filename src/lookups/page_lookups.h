@@ -64,6 +64,9 @@ class PageLookups {
 
   // Lookups answered by their own statement that failed (an error, not a row not found).
   int64_t failures() const { return failures_; }
+  // Lookups answered by their own statement although the page was fetched (a key its fetch did
+  // not ask for, or a fetch that failed): none on a clean run, or a fetch and its lookup drifted.
+  int64_t singleLookups() const { return singleLookups_; }
   // Source data the rules handle by design but an operator should hear of (a filter that does
   // not parse, a payment row not found), met by the page's rows.
   void noteDataWarning() const { ++dataWarnings_; }
@@ -84,10 +87,12 @@ class PageLookups {
   // The rows fetched for `key` (none found: empty); null when `key` was not fetched.
   template <class Record>
   static const std::vector<Record>* fetched(const Fetched<Record>& from, const std::string& key);
-  // `answer`, counted in failures() when it is an error.
+  // The answer of a lookup's own statement, counted in failures() when it is an error, and in
+  // singleLookups() when the page was fetched.
   template <class Answer>
   Answer counted(Answer answer) const {
     if (!answer.ok()) ++failures_;
+    if (batched_) ++singleLookups_;
     return answer;
   }
 
@@ -97,6 +102,7 @@ class PageLookups {
   // A page's rows are worked through by one task at a time.
   mutable int64_t failures_ = 0;
   mutable int64_t dataWarnings_ = 0;
+  mutable int64_t singleLookups_ = 0;
   Fetched<DataexportOrder> orders_;
   Fetched<DwdFAccountOrder> orderDetails_;
   Fetched<Contract> contracts_;

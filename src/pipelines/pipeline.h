@@ -74,8 +74,12 @@ void runPipeline(RunContext& run, const Pipeline<Source, Detail>& pipeline) {
           ++pushed;
         }
       }
-      counts.add(static_cast<int64_t>(page.size()), pushed, unread, lookups.failures(),
-                 lookups.dataWarnings());
+      counts.add(PageCounts{.read = static_cast<int64_t>(page.size()),
+                            .pushed = pushed,
+                            .unreadRows = unread,
+                            .failedLookups = lookups.failures(),
+                            .dataWarnings = lookups.dataWarnings(),
+                            .singleLookups = lookups.singleLookups()});
     };
   };
   if (pipeline.mode == ScanMode::kConcurrent) {

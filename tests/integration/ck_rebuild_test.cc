@@ -294,8 +294,9 @@ TEST_F(CkRebuild, AFailedLookupIsLoggedAndTheOrderGoesOn) {
   EXPECT_EQ(requests[1].body,
             webhookBody("Clickhouse 订单回款数据处理结束，但有失败：数据读取失败 0 处，"
                         "数据表清空失败 0 张，未写入 0 行，关联查询失败 250 次"));
+  // The page's contract fetch failed too: each row asked its own statement.
   EXPECT_NE(log_.find("dealAllDataAccountOrder read=251 pushed=250 unread_rows=0 "
-                      "failed_lookups=250 data_warnings=2;"),
+                      "failed_lookups=250 data_warnings=2 single_lookups=250;"),
             std::string::npos)
       << log_.substr(log_.find("run summary"));
   EXPECT_EQ(query("SELECT count(), countIf(contract_status = '未签协议' AND contract_code = '' AND "

@@ -238,7 +238,20 @@ class LookupForms : public ::testing::Test {
     args.insert(args.end(), extra.begin(), extra.end());
     ProgramRun run(program, dir.path(), args);
     const int status = run.waitExit(seconds(600));
-    if (status != 0) ADD_FAILURE() << readFile(dir.path() / "logs/job.log");
+    const std::string log = readFile(dir.path() / "logs/job.log");
+    if (status != 0) ADD_FAILURE() << log;
+    // Every lookup of a page run was answered from its page's fetch: a fetch and its lookup
+    // that drifted apart would fall back to single statements without failing anything.
+    if (extra.empty()) {
+      std::size_t counted = 0;
+      for (std::size_t at = log.find("single_lookups="); at != std::string::npos;
+           at = log.find("single_lookups=", at + 1), ++counted) {
+        const std::size_t value = at + std::string_view("single_lookups=").size();
+        EXPECT_TRUE(log.compare(value, 1, "0") == 0 && !std::isdigit(log[value + 1]))
+            << log.substr(at > 200 ? at - 200 : 0, 300);
+      }
+      EXPECT_GT(counted, 0u) << "the run summary counts single lookups";
+    }
     return status;
   }
 
