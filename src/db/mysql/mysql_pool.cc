@@ -215,11 +215,18 @@ Result<MysqlPool::Lease> MysqlPool::acquire() {
   // one sent to a server that accepts it but never answers must not hold the run for minutes.
   if (view_->stopped()) return connect();
   std::unique_ptr<PooledConnection> connection;
+  std::vector<std::unique_ptr<PooledConnection>> stale;  // closed outside the lock
   {
     std::lock_guard lock(mutex_);
-    if (!idle_.empty()) {
-      connection = std::move(idle_.back());
+    const auto oldest = std::chrono::steady_clock::now() - kMaxIdleTime;
+    while (!idle_.empty() && !connection) {
+      std::unique_ptr<PooledConnection> last = std::move(idle_.back());
       idle_.pop_back();
+      if (last->idleSince < oldest) {
+        stale.push_back(std::move(last));
+      } else {
+        connection = std::move(last);
+      }
     }
   }
   if (connection) return lend(std::move(connection), true);
@@ -272,6 +279,7 @@ void MysqlPool::giveBack(std::unique_ptr<PooledConnection> connection) {
     std::lock_guard lock(mutex_);
     lent_.erase(connection->mysql);
     if (idle_.size() < options_.maxIdle) {
+      connection->idleSince = std::chrono::steady_clock::now();
       idle_.push_back(std::move(connection));
       return;
     }

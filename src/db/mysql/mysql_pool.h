@@ -80,10 +80,13 @@ struct PooledConnection {
 
   st_mysql* mysql;
   StatementCache statements;
+  std::chrono::steady_clock::time_point idleSince{};  // when it went back to the pool
 };
 
 class MysqlPool {
  public:
+  static constexpr std::chrono::seconds kMaxIdleTime{60};
+
   // A connection lent out of the pool; it goes back on destruction unless discarded.
   class Lease {
    public:
@@ -115,7 +118,9 @@ class MysqlPool {
   MysqlPool(const MysqlPool&) = delete;
   MysqlPool& operator=(const MysqlPool&) = delete;
 
-  // An idle connection when there is one, else a new one.
+  // An idle connection when there is one, else a new one. A connection idle for longer than
+  // kMaxIdleTime is closed instead: the server may have closed it meanwhile (wait_timeout), and
+  // a statement kept prepared on it would then meet a dead connection only once it was sent.
   Result<Lease> acquire();
   // Always a new connection.
   Result<Lease> connect();

@@ -239,15 +239,23 @@ Attempt readResult(MYSQL_STMT* stmt) {
   return outcome;
 }
 
-// Whether the statement only reads: it may then be kept prepared on its connection, and run
-// again on a new connection should the old one turn out dead, since reading twice is harmless.
-bool onlyReads(const std::string& sql) {
+// Whether the statement begins with `word` (upper case), after blanks and parentheses.
+bool beginsWith(const std::string& sql, std::string_view word) {
   std::size_t start = sql.find_first_not_of(" \t\r\n(");
-  if (start == std::string::npos || sql.size() - start < 6) return false;
-  std::string word = sql.substr(start, 6);
-  for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return word == "SELECT";
+  if (start == std::string::npos || sql.size() - start < word.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(sql[start + i])) != word[i]) return false;
+  }
+  return true;
 }
+
+// Whether the statement only reads: it may then be run again on a new connection should the old
+// one turn out dead, since reading twice is harmless.
+bool onlyReads(const std::string& sql) { return beginsWith(sql, "SELECT"); }
+
+// Whether the statement is kept prepared on its connection: reads, and inserts, whose text
+// repeats for every full batch of a table.
+bool keptPrepared(const std::string& sql) { return onlyReads(sql) || beginsWith(sql, "INSERT"); }
 
 // Prepares the statement on the connection, or takes it from the connection's prepared ones.
 // A statement taken from the cache is owned by the cache; one prepared here is kept there when
@@ -268,7 +276,7 @@ Attempt prepare(MYSQL* connection, StatementCache& cache, const std::string& sql
 }
 
 Attempt runOnce(MYSQL* connection, StatementCache& cache, const BoundStatement& statement) {
-  const bool keep = onlyReads(statement.sql);
+  const bool keep = keptPrepared(statement.sql);
   MYSQL_STMT* stmt = nullptr;
   std::unique_ptr<MYSQL_STMT, StmtCloser> owned;
   if (Attempt prepared = prepare(connection, cache, statement.sql, keep, stmt, owned);

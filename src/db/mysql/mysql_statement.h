@@ -17,9 +17,11 @@ struct StatementOutcome {
   int64_t affectedRows = 0;  // when it has none
 };
 
-// Prepares, binds, executes and reads the whole result. A connection found dead when the
-// statement is prepared (it died while idle, or the server restarted) is replaced and the
-// statement tried once more on a new connection: preparing runs nothing.
+// Prepares, binds, executes and reads the whole result. Reads and inserts stay prepared on their
+// connection (a full batch of a table repeats the same text), other statements are closed. A
+// connection found dead when the statement is prepared (it died while idle, or the server
+// restarted) is replaced and the statement tried once more on a new connection: preparing runs
+// nothing.
 //
 // With `retries`, a statement that a passing outage broke (isPassingOutage) is tried again after
 // a growing pause (0.5 s doubled up to 8 s, give or take a quarter), each retry logged "MySQL
