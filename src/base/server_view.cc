@@ -90,6 +90,11 @@ bool ServerView::pause(std::chrono::milliseconds pause) const {
   return !stopped_.wait_for(lock, pause, [this] { return stop_; });
 }
 
+bool ServerView::pauseWithin(Clock::time_point deadline, std::chrono::milliseconds poll) const {
+  if (down() || Clock::now() + poll > deadline) return false;
+  return pause(poll);
+}
+
 std::shared_ptr<ServerView> viewOfServer(std::string_view kind, std::string_view address,
                                          std::chrono::milliseconds patience) {
   static std::mutex mutex;

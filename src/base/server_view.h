@@ -67,6 +67,9 @@ class ServerView {
 
   // Sleeps for `pause`; false, at once, when the run is stopped or is stopped meanwhile.
   bool pause(std::chrono::milliseconds pause) const;
+  // Sleeps for `poll` when the run still waits for the server that long: not down, not stopped,
+  // and `deadline` not passed by then. False otherwise, and when stopped meanwhile.
+  bool pauseWithin(Clock::time_point deadline, std::chrono::milliseconds poll) const;
 
  private:
   const std::string name_;

@@ -10,7 +10,8 @@
 namespace ao {
 
 // An answer of any kind reached the server; no answer (kUnreachable, kUnknownOutcome) did not.
-inline void noteServer(ServerView& server, const Status& outcome) {
+// Whether none did.
+inline bool noteServer(ServerView& server, const Status& outcome) {
   namespace log = common_utils::log;
   const bool unreachable = !outcome.ok() && (outcome.kind() == ErrorKind::kUnreachable ||
                                              outcome.kind() == ErrorKind::kUnknownOutcome);
@@ -21,6 +22,7 @@ inline void noteServer(ServerView& server, const Status& outcome) {
               log::Error(outcome.error()),
               log::String("until", "a probe reaches it; statements to it fail at once"));
   }
+  return unreachable;
 }
 
 // The failure of a statement that was not sent, its server being down.

@@ -7,7 +7,7 @@
 //     rows costs at most 2n-1 further inserts;
 //   - a refusal of the table itself (kTableRefused: no privilege, no such table or column, a
 //     read-only server): no insert into it will go through, so the batch and every row the table
-//     is still given are refused without being sent (BatchVerdict::kTableRefused);
+//     is still given are refused without being sent (BatchVerdict::tableRefused);
 //   - a refusal of the server as a whole, or no server at all (kRefused, kUnreachable, ...):
 //     smaller inserts would fare no better, so the same rows are tried again after a growing
 //     pause (a busy or restarting server), kBatchRetries times, and, for a target that waits for

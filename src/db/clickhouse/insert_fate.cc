@@ -40,10 +40,7 @@ Status insertFate(const ClickhouseClient& db, std::string_view queryId) {
                  "the insert may have been stored (query " + std::string(queryId) + "): " + why};
   };
   // Whether to ask again after a pause: while the run still waits for the server.
-  const auto askAgain = [&] {
-    return server != nullptr && !server->down() && Clock::now() + kPoll <= deadline &&
-           server->pause(kPoll);
-  };
+  const auto askAgain = [&] { return server != nullptr && server->pauseWithin(deadline, kPoll); };
 
   // The server may still be working on it, or be restarting.
   for (;;) {

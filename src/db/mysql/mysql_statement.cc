@@ -375,9 +375,8 @@ Result<StatementOutcome> runStatement(MysqlPool& pool, const BoundStatement& sta
   for (int attempt = 1;; ++attempt) {
     if (!server.mayTry()) return serverDown(server);
     Result<StatementOutcome> outcome = tryStatement(pool, statement);
-    const bool unreachable = !outcome.ok() && (outcome.kind() == ErrorKind::kUnreachable ||
-                                               outcome.kind() == ErrorKind::kUnknownOutcome);
-    noteServer(server, outcome.ok() ? Status() : Status(outcome.failure()));
+    const bool unreachable =
+        noteServer(server, outcome.ok() ? Status() : Status(outcome.failure()));
     if (outcome.ok() || !mayRetry(outcome.failure(), statement)) return outcome;
     const std::chrono::milliseconds wait = jittered(pause);
     // An outage is waited for only as long as the run waits for this server in all.

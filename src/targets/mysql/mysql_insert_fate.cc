@@ -50,9 +50,7 @@ Status mysqlInsertFate(const MysqlDB& db, const std::string& table, int64_t stor
                          std::to_string(storedBefore) + " before this insert of " +
                          std::to_string(rows) + ": whether they are stored cannot be told");
     }
-    const bool waitMore = server != nullptr && !server->down() &&
-                          Clock::now() + kPoll <= deadline && server->pause(kPoll);
-    if (!waitMore) {
+    if (server == nullptr || !server->pauseWithin(deadline, kPoll)) {
       return outcome(
           ErrorKind::kUnknownOutcome,
           count.ok() ? "the server still runs an insert into the table"
