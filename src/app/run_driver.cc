@@ -65,7 +65,8 @@ std::shared_ptr<RunContext> makeRun(RunTicket ticket, RunLock lock, const Progra
           .orderDetailTable = std::move(orderDetailTable),
           .webhookUrl = GF.Cron.Url,
           .rewritesOrderDetails = rewritesOrderDetails,
-          .pageLookups = !options.singleLookups,
+          .lookupForm = options.singleLookups ? LookupForm::kSingle : LookupForm::kRunWide,
+          .lookupMemory = runLookupMemory(),
           .retryFor = runRetryFor(),
       },
       std::move(ticket), std::move(lock));

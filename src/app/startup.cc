@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "common_utils/log/log.h"
 #include "common_utils/log/rotating_file.h"
@@ -45,7 +46,29 @@ Result<std::chrono::nanoseconds> retryForOf(const std::string& text) {
   return durationOf("RetryFor", text, std::chrono::seconds(30));
 }
 
+// Run.LookupMemory in bytes: a number of bytes, KiB, MiB or GiB, at most 1024GiB; empty: 1GiB.
+Result<int64_t> lookupMemoryOf(const std::string& text) {
+  constexpr int64_t kMost = int64_t{1024} << 30;
+  if (text.empty()) return int64_t{1} << 30;
+  std::size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+  const std::string_view unit = std::string_view(text).substr(digits);
+  int shift = -1;
+  for (const auto& [name, bits] :
+       {std::pair<std::string_view, int>{"", 0}, {"B", 0}, {"KiB", 10}, {"MiB", 20}, {"GiB", 30}}) {
+    if (unit == name) shift = bits;
+  }
+  if (digits == 0 || digits > 13 || shift < 0 ||
+      std::stoll(text.substr(0, digits)) > (kMost >> shift)) {
+    return Error{"Run.LookupMemory: \"" + text +
+                 "\" is not a size such as \"1GiB\" or \"512MiB\" up to 1024GiB"};
+  }
+  return std::stoll(text.substr(0, digits)) << shift;
+}
+
 }  // namespace
+
+int64_t runLookupMemory() { return *lookupMemoryOf(GF.Run.LookupMemory); }
 
 std::chrono::nanoseconds runStopTimeout() { return *stopTimeoutOf(GF.Run.StopTimeout); }
 
@@ -60,6 +83,8 @@ void startConfig() {
       status = Error{timeout.error()};
     } else if (Result<std::chrono::nanoseconds> retry = retryForOf(GF.Run.RetryFor); !retry) {
       status = Error{retry.error()};
+    } else if (Result<int64_t> memory = lookupMemoryOf(GF.Run.LookupMemory); !memory) {
+      status = Error{memory.error()};
     }
   }
   if (!status) {

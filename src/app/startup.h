@@ -15,6 +15,8 @@ void startConfig();
 std::chrono::nanoseconds runStopTimeout();
 // Run.RetryFor, 30 seconds when empty; valid once startConfig() has returned.
 std::chrono::milliseconds runRetryFor();
+// Run.LookupMemory in bytes, 1GiB when empty; valid once startConfig() has returned.
+int64_t runLookupMemory();
 
 // Whether Log.LogPath sends the job's log to standard output (empty or "-").
 bool logsToStdout();

@@ -83,6 +83,9 @@ struct RunConf {
   // How long, in all, a MySQL statement that a passing outage broke (the server restarting, too
   // many connections, a lock wait timeout) is tried again, as a duration; empty: 30s.
   std::string RetryFor;
+  // What a run may keep in memory of the lookups' tables, answering their keys without a
+  // statement, as "1GiB", "512MiB" or a number of bytes; "0": none; empty: 1GiB.
+  std::string LookupMemory;
   // Whether each run rebuilds its target tables into staging tables and swaps them in only when
   // it succeeded, so that readers never see tables that are empty, half-filled or the result of
   // a failed run. Off: the tables are emptied at the start of each run.

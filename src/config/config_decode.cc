@@ -64,6 +64,7 @@ std::vector<Field> fieldsOf(RunConf& c) {
   return {{"LockDir", &c.LockDir},
           {"StopTimeout", &c.StopTimeout},
           {"RetryFor", &c.RetryFor},
+          {"LookupMemory", &c.LookupMemory},
           {"AllOrNothing", &c.AllOrNothing}};
 }
 

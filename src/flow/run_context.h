@@ -15,6 +15,7 @@
 
 #include "db/database_handles.h"
 #include "flow/run_tally.h"
+#include "lookups/run_lookups.h"
 #include "records/detail_kind.h"
 #include "records/detail_records.h"
 #include "run/bounded_queue.h"
@@ -40,9 +41,11 @@ struct RunSettings {
   // Whether the run writes the MySQL order-detail table that its performance-change pipelines
   // read (account_order_mysql): they then wait until every order detail of the run is stored.
   bool rewritesOrderDetails = false;
-  // Whether the pipelines look up what a page needs a page at a time, one statement per lookup
-  // (the default), or each row by its own statements (for comparing the two).
-  bool pageLookups = true;
+  // How the pipelines look up what their rows need (lookups/run_lookups.h): run-wide where a
+  // table fits `lookupMemory` (Run.LookupMemory), else a page at a time (the default), or each
+  // row by its own statements (for comparing the forms).
+  LookupForm lookupForm = LookupForm::kRunWide;
+  int64_t lookupMemory = kDefaultLookupMemory;
   // How long a target that cannot be reached is waited for (Run.RetryFor).
   std::chrono::milliseconds retryFor{0};
 };
@@ -56,8 +59,8 @@ class RunContext {
         orderDetailTable(std::move(settings.orderDetailTable)),
         webhookUrl(std::move(settings.webhookUrl)),
         rewritesOrderDetails(settings.rewritesOrderDetails),
-        pageLookups(settings.pageLookups),
         retryFor(settings.retryFor),
+        lookups(db, orderDetailTable, settings.lookupForm, settings.lookupMemory),
         ticket_(std::move(ticket)),
         lock_(std::move(lock)) {
     forEachServer([this](ServerView& server) { server.beginRun(retryFor); });
@@ -70,8 +73,9 @@ class RunContext {
   const std::string orderDetailTable;
   const std::string webhookUrl;
   const bool rewritesOrderDetails;
-  const bool pageLookups;
   const std::chrono::milliseconds retryFor;
+  // The run's lookups, with the rows loaded for all its pipelines.
+  RunLookups lookups;
 
   BoundedQueue<DwdFAccountOrder> accountOrderPool{kQueueCapacity};
   BoundedQueue<DwdFAccountOrderChange> accountOrderChangePool{kQueueCapacity};

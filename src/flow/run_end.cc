@@ -90,6 +90,7 @@ void endRun(RunContext& run, const RunEndTexts& texts) {
             log::Int("failed_truncations", tally.failedTruncations.load()),
             log::Int("data_warnings", tally.pipelines.dataWarnings()),
             log::String("pipelines", tally.pipelines.summary()),
+            log::String("lookups", run.lookups.summary()),
             log::Float("duration", duration.count()));
   run.finish();
 }

@@ -28,10 +28,6 @@ std::string statement(const KeyedSelect& select, std::string_view columns, std::
     sql += " AND ";
     sql += select.condition;
   }
-  if (!select.orderBy.empty()) {
-    sql += " ORDER BY ";
-    sql += select.orderBy;
-  }
   return sql;
 }
 

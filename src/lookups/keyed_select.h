@@ -7,13 +7,14 @@
 //   SELECT k.lookup_index, <columns>
 //   FROM (SELECT 0 AS lookup_index, CONCAT(?, '') AS lookup_key UNION ALL SELECT 1,
 //         CONCAT(?, '') ...) AS k
-//   JOIN <table> AS t ON t.<key column> = k.lookup_key [AND <condition>] [ORDER BY <order>]
+//   JOIN <table> AS t ON t.<key column> = k.lookup_key [AND <condition>]
 //
 // The key stays coercible, so the column's collation decides, pad space or not, with the key's
 // blanks at the end kept. Each row names its key by its place in the list: the server may hand
-// a key back in another form than it was given, and that form may matter to the caller.
+// a key back in another form than it was given, and that form may matter to the caller. The rows
+// come in no particular order: the caller orders them (for the server to order them it would
+// first copy whole rows into a temporary table and sort it).
 
-#include <algorithm>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,16 +30,10 @@ namespace ao {
 template <class Record>
 using KeyedRows = std::unordered_map<std::string, std::vector<Record>>;
 
-enum class IdOrder { kAsReturned, kAscending, kDescending };
-
 struct KeyedSelect {
   std::string_view table{};
   std::string_view keyColumn{};
   std::string_view condition{};  // on the table's rows, as "t.<column>"; empty: none
-  std::string_view orderBy{};    // as "t.<column> asc"; empty: as the server returns them
-  // Each key's rows in the order of their id (unique). The rows are put in order here: for the
-  // server to order them it would first copy whole rows into a temporary table and sort it.
-  IdOrder byId = IdOrder::kAsReturned;
   // The record's columns to read, for a caller that uses only these: the others stay empty,
   // and the server neither reads nor sends them. Empty: those the job reads (ReadColumns).
   std::span<const std::string_view> columns{};
@@ -74,31 +69,28 @@ Result<KeyedRows<Record>> keyedRows(Result<RowSet> rows, const std::vector<std::
   return found;
 }
 
+// ", t.`c1`, t.`c2` ...": the record's columns asked (empty: those the job reads, ReadColumns).
 template <class Record>
-Result<KeyedRows<Record>> selectByKeys(const MysqlDB& db, const KeyedSelect& select,
-                                       const std::vector<std::string>& keys) {
-  if (keys.empty()) return KeyedRows<Record>{};
+std::string tableColumns(std::span<const std::string_view> asked) {
   std::string columns;
   const auto add = [&](std::string_view name) { columns += ", t." + quoteIdentifier(name); };
-  const std::span<const std::string_view> asked =
-      select.columns.empty() ? ReadColumns<Record>::names : select.columns;
+  if (asked.empty()) asked = ReadColumns<Record>::names;
   if (asked.empty()) {
     std::apply([&](const auto&... column) { (add(column.name), ...); },
                RecordSchema<Record>::columns);
   }
   for (std::string_view name : asked) add(name);
-  Result<KeyedRows<Record>> found =
-      keyedRows<Record>(db.query(keyed_select_detail::statement(select, columns, keys.size()),
-                                 Params(keys.begin(), keys.end()), select.logged),
-                        keys);
-  if (!found.ok() || select.byId == IdOrder::kAsReturned) return found;
-  const bool ascending = select.byId == IdOrder::kAscending;
-  for (auto& [key, rows] : *found) {
-    std::sort(rows.begin(), rows.end(), [ascending](const Record& a, const Record& b) {
-      return ascending ? a.ID < b.ID : a.ID > b.ID;
-    });
-  }
-  return found;
+  return columns;
+}
+
+template <class Record>
+Result<KeyedRows<Record>> selectByKeys(const MysqlDB& db, const KeyedSelect& select,
+                                       const std::vector<std::string>& keys) {
+  if (keys.empty()) return KeyedRows<Record>{};
+  const std::string columns = tableColumns<Record>(select.columns);
+  return keyedRows<Record>(db.query(keyed_select_detail::statement(select, columns, keys.size()),
+                                    Params(keys.begin(), keys.end()), select.logged),
+                           keys);
 }
 
 }  // namespace ao

@@ -1,21 +1,23 @@
 #pragma once
-// The named lookups as a page of source rows asks them. The pipeline first fetches, for the whole
-// page, the keys its rows will ask for: one statement per lookup instead of one per row. A row
-// then gets from what was fetched exactly what its own lookup would give; a key that was not
-// fetched (or whose batch failed) is asked by the lookup's own statement, so a failure still
-// meets the row that needs it, with its line.
+// The lookups as a page of source rows asks them. The pipeline first fetches, for the whole page,
+// the keys its rows will ask for: from the lookup's run-wide rows where it has them, else with one
+// statement per lookup instead of one per row. A row then gets from what was fetched exactly what
+// its own lookup would give; a key that was not fetched (or whose fetch failed) is asked by the
+// lookup's own statement, so a failure still meets the row that needs it, with its line.
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
-#include "db/database_handles.h"
-#include "lookups/keyed_select.h"
 #include "lookups/lookup.h"
-#include "lookups/sale_record_lookups.h"
-#include "records/detail_records.h"
+#include "lookups/lookup_spec.h"
+#include "lookups/run_lookups.h"
 #include "records/source_records.h"
 
 namespace ao {
@@ -24,43 +26,28 @@ class PageLookups {
  public:
   using Keys = std::vector<std::string>;
 
-  // `orderDetailTable`: the MySQL order-detail table the run reads. `batched` false: every
-  // lookup by its own statement (the fetches do nothing).
-  PageLookups(const DatabaseHandles& db, std::string orderDetailTable, bool batched = true)
-      : db_(db), orderDetailTable_(std::move(orderDetailTable)), batched_(batched) {}
+  explicit PageLookups(RunLookups& run) : run_(&run) {}
 
-  // Fetching a page's keys, each with one statement (shown in the statement log when `logged`).
-  void fetchOrders(const Keys& orderCodes, bool logged = false);
-  void fetchOrderDetails(const Keys& orderCodes);
-  void fetchContracts(const Keys& orderCodes);
-  void fetchSaleRecords(const Keys& orderCodes, SaleRecordForm form, bool logged = false);
-  void fetchEffectiveSaleRecords(const Keys& orderCodes);
-  void fetchUsers(const Keys& userids);
+  // Fetches the keys of a lookup for the page (its statement shown in the statement log when
+  // `logged`). Nothing with --single-lookups.
+  template <class Record>
+  void fetch(const LookupSpec<Record>& spec, const Keys& keys, bool logged = false);
   void fetchRegistrationTimes(const Keys& positionIds);
-  void fetchFirstPaidReturns(const Keys& orderCodes);
-  void fetchReturns(const Keys& orderCodes);
-  void fetchFirstReturns(const Keys& orderCodes, bool logged = false);
-  void fetchWeixinPays(const Keys& outTradeNos);
-  void fetchAliPays(const Keys& outTradeNos);
 
-  // The named lookups (see their own headers).
-  Lookup<DataexportOrder> orderOfCode(const std::string& orderCode, bool logged = false) const;
-  Lookup<DwdFAccountOrder> orderDetailOfCode(const std::string& orderCode) const;
-  Lookup<Contract> contractOfOrder(const std::string& orderCode) const;
-  Lookup<OrderSaleRecord> saleRecordOfOrder(const std::string& orderCode, SaleRecordForm form,
-                                            bool logged = false) const;
-  Lookup<OrderSaleRecord> firstEffectiveSaleRecord(const std::string& orderCode) const;
-  Lookup<DwdFUserbaseBaseinfo> userOfUserid(const std::string& userid) const;
+  // A lookup's first row for the key, and all its rows.
+  template <class Record>
+  Lookup<Record> first(const LookupSpec<Record>& spec, const std::string& key,
+                       bool logged = false) const;
+  template <class Record>
+  Result<std::vector<Record>> all(const LookupSpec<Record>& spec, const std::string& key,
+                                  bool logged = false) const;
+  // The enterprise user's registration time (registration_lookup.h).
   Lookup<RegistrationTimeRow> enterpriseRegisterTime(const std::string& positionId) const;
-  Lookup<ReturnMoneyRecord> firstPaidReturn(const std::string& orderCode) const;
-  Result<std::vector<ReturnMoneyRecord>> returnsOfOrder(const std::string& orderCode) const;
-  Lookup<ReturnMoneyRecord> returnOfOrder(const std::string& orderCode, bool logged = false) const;
-  Lookup<WeixinPay> weixinPayOfTradeNo(const std::string& outTradeNo) const;
-  Lookup<AliPay> aliPayOfTradeNo(const std::string& outTradeNo) const;
 
-  // The order fetched for the code (the empty record when there is none), valid as long as the
-  // lookups; null when the code was not fetched. For fetches that depend on the order.
-  const DataexportOrder* fetchedOrder(const std::string& orderCode) const;
+  // The first row fetched for the key (the empty record when there is none), valid as long as
+  // the lookups; null when the key was not fetched. For fetches that depend on it.
+  template <class Record>
+  const Record* fetchedFirst(const LookupSpec<Record>& spec, const std::string& key) const;
 
   // Lookups answered by their own statement that failed (an error, not a row not found).
   int64_t failures() const { return failures_; }
@@ -72,50 +59,174 @@ class PageLookups {
   void noteDataWarning() const { ++dataWarnings_; }
   int64_t dataWarnings() const { return dataWarnings_; }
 
-  const DatabaseHandles& db() const { return db_; }
+  const DatabaseHandles& db() const { return run_->handles(); }
 
  private:
-  // What one lookup fetched: the keys asked and their rows.
+  struct FetchedBase {
+    virtual ~FetchedBase() = default;
+  };
+  // What one lookup fetched: each key asked, with its rows (in the loaded rows, or in `owned`).
   template <class Record>
-  struct Fetched {
-    std::unordered_set<std::string> keys;
-    KeyedRows<Record> rows;
+  struct Fetched : FetchedBase {
+    std::unordered_map<std::string, const std::vector<Record>*> byKey;
+    KeyedRows<Record> owned;
   };
 
-  template <class Record, class Batch>
-  void fetch(Fetched<Record>& into, const Keys& keys, Batch&& batch);
+  template <class Record>
+  Fetched<Record>* fetchedOf(const LookupSpec<Record>& spec) const;
+  template <class Record>
+  Fetched<Record>& fetchedFor(const LookupSpec<Record>& spec);
   // The rows fetched for `key` (none found: empty); null when `key` was not fetched.
   template <class Record>
-  static const std::vector<Record>* fetched(const Fetched<Record>& from, const std::string& key);
+  const std::vector<Record>* fetched(const LookupSpec<Record>& spec, const std::string& key) const;
+  // The keys not fetched yet, each once.
+  template <class Record>
+  static Keys notFetched(const Fetched<Record>& from, const Keys& keys);
+  // Keeps the rows a page statement found for `keys` (a key without rows: none).
+  template <class Record>
+  static void keep(Fetched<Record>& into, Keys keys, KeyedRows<Record> rows);
+  // Answers keys from the run-wide rows; the keys left over.
+  template <class Record>
+  Keys fromLoaded(const LoadedRows<Record>& loaded, const MysqlDB& db, Fetched<Record>& into,
+                  Keys keys);
+  // The comparison forms of keys under a collation, asked once per page and key.
+  std::vector<std::optional<std::string>> formsOf(const KeyCollation& collation, const MysqlDB& db,
+                                                  const Keys& keys);
   // The answer of a lookup's own statement, counted in failures() when it is an error, and in
   // singleLookups() when the page was fetched.
   template <class Answer>
   Answer counted(Answer answer) const {
     if (!answer.ok()) ++failures_;
-    if (batched_) ++singleLookups_;
+    if (run_->form() != LookupForm::kSingle) ++singleLookups_;
     return answer;
   }
 
-  const DatabaseHandles& db_;
-  std::string orderDetailTable_;
-  bool batched_;
+  RunLookups* run_;
   // A page's rows are worked through by one task at a time.
   mutable int64_t failures_ = 0;
   mutable int64_t dataWarnings_ = 0;
   mutable int64_t singleLookups_ = 0;
-  Fetched<DataexportOrder> orders_;
-  Fetched<DwdFAccountOrder> orderDetails_;
-  Fetched<Contract> contracts_;
-  Fetched<OrderSaleRecord> earliestSales_;
-  Fetched<OrderSaleRecord> latestSales_;
-  Fetched<OrderSaleRecord> effectiveSales_;
-  Fetched<DwdFUserbaseBaseinfo> users_;
+  // By the declaration's address; a page asks a handful of lookups. Shared by copies, which
+  // only hand the page on.
+  std::vector<std::pair<const void*, std::shared_ptr<FetchedBase>>> fetched_;
+  // The comparison forms asked on this page, by collation and key.
+  std::unordered_map<std::string, std::optional<std::string>> forms_;
   Fetched<RegistrationTimeRow> registrations_;
-  Fetched<ReturnMoneyRecord> firstPaidReturns_;
-  Fetched<ReturnMoneyRecord> returns_;
-  Fetched<ReturnMoneyRecord> firstReturns_;
-  Fetched<WeixinPay> weixinPays_;
-  Fetched<AliPay> aliPays_;
 };
+
+template <class Record>
+PageLookups::Fetched<Record>* PageLookups::fetchedOf(const LookupSpec<Record>& spec) const {
+  for (const auto& [declared, fetched] : fetched_) {
+    if (declared == &spec) return static_cast<Fetched<Record>*>(fetched.get());
+  }
+  return nullptr;
+}
+
+template <class Record>
+PageLookups::Fetched<Record>& PageLookups::fetchedFor(const LookupSpec<Record>& spec) {
+  if (Fetched<Record>* found = fetchedOf(spec)) return *found;
+  fetched_.emplace_back(&spec, std::make_shared<Fetched<Record>>());
+  return static_cast<Fetched<Record>&>(*fetched_.back().second);
+}
+
+template <class Record>
+const std::vector<Record>* PageLookups::fetched(const LookupSpec<Record>& spec,
+                                                const std::string& key) const {
+  const Fetched<Record>* from = fetchedOf(spec);
+  if (from == nullptr) return nullptr;
+  const auto found = from->byKey.find(key);
+  return found == from->byKey.end() ? nullptr : found->second;
+}
+
+template <class Record>
+PageLookups::Keys PageLookups::notFetched(const Fetched<Record>& from, const Keys& keys) {
+  Keys missing;
+  std::unordered_set<std::string_view> seen;
+  for (const std::string& key : keys) {
+    if (!from.byKey.contains(key) && seen.insert(key).second) missing.push_back(key);
+  }
+  return missing;
+}
+
+template <class Record>
+void PageLookups::keep(Fetched<Record>& into, Keys keys, KeyedRows<Record> rows) {
+  static const std::vector<Record> none;
+  for (std::string& key : keys) {
+    const auto found = rows.find(key);
+    if (found == rows.end()) {
+      into.byKey.emplace(std::move(key), &none);
+    } else {
+      const auto kept = into.owned.emplace(key, std::move(found->second)).first;
+      into.byKey.emplace(std::move(key), &kept->second);
+    }
+  }
+}
+
+template <class Record>
+PageLookups::Keys PageLookups::fromLoaded(const LoadedRows<Record>& loaded, const MysqlDB& db,
+                                          Fetched<Record>& into, Keys keys) {
+  Keys unspelled;
+  for (std::string& key : keys) {
+    if (const std::vector<Record>* rows = loaded.rowsSpelled(key)) {
+      into.byKey.emplace(std::move(key), rows);
+    } else {
+      unspelled.push_back(std::move(key));
+    }
+  }
+  const std::vector<std::optional<std::string>> forms = formsOf(loaded.collation(), db, unspelled);
+  Keys left;
+  for (std::size_t i = 0; i < unspelled.size(); ++i) {
+    if (i < forms.size() && forms[i]) {
+      into.byKey.emplace(std::move(unspelled[i]), &loaded.rowsOfForm(*forms[i]));
+    } else {
+      left.push_back(std::move(unspelled[i]));
+    }
+  }
+  return left;
+}
+
+template <class Record>
+void PageLookups::fetch(const LookupSpec<Record>& spec, const Keys& keys, bool logged) {
+  if (run_->form() == LookupForm::kSingle) return;
+  Fetched<Record>& into = fetchedFor(spec);
+  Keys missing = notFetched(into, keys);
+  if (missing.empty()) return;
+  if (const LoadedRows<Record>* loaded = run_->loaded(spec)) {
+    missing = fromLoaded(*loaded, run_->dbOf(spec.db), into, std::move(missing));
+    if (missing.empty()) return;
+  }
+  Result<KeyedRows<Record>> rows =
+      pageRows(run_->dbOf(spec.db), spec, run_->tableOf(spec), missing, logged);
+  // On failure each key is asked by its own statement, which logs its failure.
+  if (rows.ok()) keep(into, std::move(missing), std::move(*rows));
+}
+
+template <class Record>
+Lookup<Record> PageLookups::first(const LookupSpec<Record>& spec, const std::string& key,
+                                  bool logged) const {
+  if (const std::vector<Record>* rows = fetched(spec, key)) return firstOf(spec, *rows);
+  return counted(singleFirst(run_->dbOf(spec.db), spec, run_->tableOf(spec), key, logged));
+}
+
+template <class Record>
+Result<std::vector<Record>> PageLookups::all(const LookupSpec<Record>& spec, const std::string& key,
+                                             bool logged) const {
+  if (const std::vector<Record>* rows = fetched(spec, key)) {
+    std::vector<Record> ordered = *rows;
+    std::stable_sort(ordered.begin(), ordered.end(), spec.order);
+    return ordered;
+  }
+  return counted(singleAll(run_->dbOf(spec.db), spec, run_->tableOf(spec), key, logged));
+}
+
+template <class Record>
+const Record* PageLookups::fetchedFirst(const LookupSpec<Record>& spec,
+                                        const std::string& key) const {
+  static const Record none{};
+  const std::vector<Record>* rows = fetched(spec, key);
+  if (rows == nullptr) return nullptr;
+  const auto first = std::min_element(rows->begin(), rows->end(), spec.order);
+  return first == rows->end() ? &none : &*first;
+}
 
 }  // namespace ao

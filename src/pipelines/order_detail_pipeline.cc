@@ -21,11 +21,11 @@ void fetchPage(const PageRows<DataexportOrder>& orders, PageLookups& lookups) {
     codes.push_back(order->OrderCode);
     if (order->IsBackstageOrder == 1) backstage.push_back(order->OrderCode);
   }
-  lookups.fetchSaleRecords(codes, SaleRecordForm::kEarliest);
+  lookups.fetch(kEarliestSaleRecord, codes);
   fetchUserRegtimes(lookups, orders);
-  lookups.fetchFirstPaidReturns(backstage);
+  lookups.fetch(kFirstPaidReturn, backstage);
   fetchCollections(lookups, orders);
-  lookups.fetchContracts(codes);
+  lookups.fetch(kContractOfOrder, codes);
 }
 
 // The order's lookups, in the order in which their failures are logged.
@@ -33,15 +33,14 @@ OrderDetailFacts factsOf(const DataexportOrder& order, OrderFilter filter,
                          const PageLookups& lookups) {
   OrderDetailFacts facts;
   facts.filter = std::move(filter);
-  facts.earliestSale =
-      foundOrEmpty(lookups.saleRecordOfOrder(order.OrderCode, SaleRecordForm::kEarliest), kMessage);
+  facts.earliestSale = foundOrEmpty(lookups.first(kEarliestSaleRecord, order.OrderCode), kMessage);
   facts.userRegtime = userRegtimeOf(lookups, order.UserID, kMessage);
   if (order.IsBackstageOrder == 1) {
     facts.firstPaidReturnTime =
-        foundOrEmpty(lookups.firstPaidReturn(order.OrderCode), kMessage).ReturnTime;
+        foundOrEmpty(lookups.first(kFirstPaidReturn, order.OrderCode), kMessage).ReturnTime;
   }
   facts.collections = collectionsOf(lookups, order, kMessage);
-  facts.contract = foundOrEmpty(lookups.contractOfOrder(order.OrderCode), kMessage);
+  facts.contract = foundOrEmpty(lookups.first(kContractOfOrder, order.OrderCode), kMessage);
   return facts;
 }
 

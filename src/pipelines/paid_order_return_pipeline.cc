@@ -18,7 +18,7 @@ constexpr std::string_view kMessage = "allDataDataexportOrderForAccountReturn";
 void fetchPage(const PageRows<DataexportOrder>& orders, PageLookups& lookups) {
   PageLookups::Keys codes;
   for (const DataexportOrder* order : orders) codes.push_back(order->OrderCode);
-  lookups.fetchSaleRecords(codes, SaleRecordForm::kEarliestCompact);
+  lookups.fetch(kEarliestSaleRecordCompact, codes);
   fetchSaleTimes(lookups, orders, codes);
   fetchPaymentNumbers(lookups, orders);
 }
@@ -27,8 +27,8 @@ void fetchPage(const PageRows<DataexportOrder>& orders, PageLookups& lookups) {
 ReturnFacts factsOf(const DataexportOrder& order, const PageLookups& lookups) {
   ReturnFacts facts;
   facts.order = order;
-  facts.earliestSale = foundOrEmpty(
-      lookups.saleRecordOfOrder(order.OrderCode, SaleRecordForm::kEarliestCompact), kMessage);
+  facts.earliestSale =
+      foundOrEmpty(lookups.first(kEarliestSaleRecordCompact, order.OrderCode), kMessage);
   facts.filter =
       filterOf(lookups, order.Filter,
                "allDataDataexportOrderForAccountReturn, filter.json.Unmarshal", order.OrderCode);

@@ -54,14 +54,14 @@ void runPipeline(RunContext& run, const Pipeline<Source, Detail>& pipeline) {
   // Prepared: the page's lookups; handed on: each row's detail pushed, in the page's order.
   const auto perPage = [&run, &pipeline, &queue,
                         &counts](std::vector<ScannedRow<Source>> page) -> PageStep {
-    PageLookups lookups(run.db, run.orderDetailTable, run.pageLookups);
+    PageLookups lookups(run.lookups);
     PageRows<Source> rows;
     for (const ScannedRow<Source>& row : page) {
       if (pipeline.scan.skipKey == nullptr || !(row.record.*pipeline.scan.skipKey).empty()) {
         rows.push_back(&row.record);
       }
     }
-    if (pipeline.fetch && run.pageLookups) pipeline.fetch(rows, lookups);
+    if (pipeline.fetch) pipeline.fetch(rows, lookups);
     return [&pipeline, &queue, &counts, page = std::move(page), lookups = std::move(lookups)] {
       int64_t pushed = 0;
       int64_t unread = 0;

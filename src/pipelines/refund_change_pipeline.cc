@@ -24,10 +24,10 @@ struct RefundFacts {
 void fetchPage(const PageRows<RefundRecord>& refunds, PageLookups& lookups) {
   PageLookups::Keys codes;
   for (const RefundRecord* refund : refunds) codes.push_back(refund->OrderCode);
-  lookups.fetchOrders(codes);
-  lookups.fetchSaleRecords(codes, SaleRecordForm::kLatest, true);
-  lookups.fetchOrderDetails(codes);
-  lookups.fetchContracts(codes);
+  lookups.fetch(kOrderOfCode, codes);
+  lookups.fetch(kLatestSaleRecord, codes, true);
+  lookups.fetch(kOrderDetailOfCode, codes);
+  lookups.fetch(kContractOfOrder, codes);
   const std::vector<const DataexportOrder*> found = fetchedOrders(lookups, codes);
   fetchUserRegtimes(lookups, found);
   fetchCollections(lookups, found);
@@ -37,11 +37,11 @@ void fetchPage(const PageRows<RefundRecord>& refunds, PageLookups& lookups) {
 RefundFacts factsOf(const RefundRecord& refund, const PageLookups& lookups) {
   RefundFacts facts;
   OrderChangeFacts& order = facts.order;
-  order.order = foundOrEmpty(lookups.orderOfCode(refund.OrderCode), kMessage);
-  facts.latestSale = foundOrEmpty(
-      lookups.saleRecordOfOrder(refund.OrderCode, SaleRecordForm::kLatest, true), kMessage);
-  order.orderDetail = foundOrEmpty(lookups.orderDetailOfCode(refund.OrderCode), kMessage);
-  order.contract = foundOrEmpty(lookups.contractOfOrder(refund.OrderCode), kMessage);
+  order.order = foundOrEmpty(lookups.first(kOrderOfCode, refund.OrderCode), kMessage);
+  facts.latestSale =
+      foundOrEmpty(lookups.first(kLatestSaleRecord, refund.OrderCode, true), kMessage);
+  order.orderDetail = foundOrEmpty(lookups.first(kOrderDetailOfCode, refund.OrderCode), kMessage);
+  order.contract = foundOrEmpty(lookups.first(kContractOfOrder, refund.OrderCode), kMessage);
   order.userRegtime = userRegtimeOf(lookups, order.order.UserID, kMessage);
   order.filter = filterOf(lookups, order.order.Filter,
                           "allDataRefundRecordForAccountOrderChange, filter.json.Unmarshal");

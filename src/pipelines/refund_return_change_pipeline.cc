@@ -21,20 +21,20 @@ constexpr std::string_view kLookupMessage = "allDataRefundRecordForAccountReturn
 void fetchPage(const PageRows<RefundRecord>& refunds, PageLookups& lookups) {
   PageLookups::Keys codes;
   for (const RefundRecord* refund : refunds) codes.push_back(refund->OrderCode);
-  lookups.fetchOrders(codes, true);
-  lookups.fetchFirstReturns(codes, true);
-  lookups.fetchSaleRecords(codes, SaleRecordForm::kLatestCompact, true);
+  lookups.fetch(kOrderOfCode, codes, true);
+  lookups.fetch(kReturnOfOrder, codes, true);
+  lookups.fetch(kLatestSaleRecordCompact, codes, true);
   fetchPaymentNumbers(lookups, fetchedOrders(lookups, codes));
 }
 
 // In the order in which their failures are logged.
 ReturnChangeFacts factsOf(const RefundRecord& refund, const PageLookups& lookups) {
   ReturnChangeFacts facts;
-  facts.order = foundOrEmpty(lookups.orderOfCode(refund.OrderCode, true), kMessage);
-  facts.firstReturn = foundOrEmpty(lookups.returnOfOrder(refund.OrderCode, true), kLookupMessage);
-  facts.latestSale = foundOrEmpty(
-      lookups.saleRecordOfOrder(refund.OrderCode, SaleRecordForm::kLatestCompact, true),
-      kLookupMessage);
+  facts.order = foundOrEmpty(lookups.first(kOrderOfCode, refund.OrderCode, true), kMessage);
+  facts.firstReturn =
+      foundOrEmpty(lookups.first(kReturnOfOrder, refund.OrderCode, true), kLookupMessage);
+  facts.latestSale =
+      foundOrEmpty(lookups.first(kLatestSaleRecordCompact, refund.OrderCode, true), kLookupMessage);
   facts.filter = filterOf(lookups, facts.order.Filter,
                           "allDataRefundRecordForAccountReturnChange, filter.json.Unmarshal",
                           facts.order.OrderCode);

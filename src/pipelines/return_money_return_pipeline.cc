@@ -18,12 +18,12 @@ constexpr std::string_view kMessage = "allDataReturnMoneyRecordForAccountReturn"
 void fetchPage(const PageRows<ReturnMoneyRecord>& records, PageLookups& lookups) {
   PageLookups::Keys codes;
   for (const ReturnMoneyRecord* record : records) codes.push_back(record->OrderCode);
-  lookups.fetchOrders(codes);
-  lookups.fetchSaleRecords(codes, SaleRecordForm::kEarliestCompact);
+  lookups.fetch(kOrderOfCode, codes);
+  lookups.fetch(kEarliestSaleRecordCompact, codes);
   std::vector<const DataexportOrder*> orders;
   PageLookups::Keys askedBy;  // the effective sale record is asked for by the record's code
   for (const std::string& code : codes) {
-    if (const DataexportOrder* order = lookups.fetchedOrder(code)) {
+    if (const DataexportOrder* order = lookups.fetchedFirst(kOrderOfCode, code)) {
       orders.push_back(order);
       askedBy.push_back(code);
     }
@@ -34,9 +34,9 @@ void fetchPage(const PageRows<ReturnMoneyRecord>& records, PageLookups& lookups)
 // In the order in which their failures are logged.
 ReturnFacts factsOf(const ReturnMoneyRecord& record, const PageLookups& lookups) {
   ReturnFacts facts;
-  facts.order = foundOrEmpty(lookups.orderOfCode(record.OrderCode), kMessage);
-  facts.earliestSale = foundOrEmpty(
-      lookups.saleRecordOfOrder(record.OrderCode, SaleRecordForm::kEarliestCompact), kMessage);
+  facts.order = foundOrEmpty(lookups.first(kOrderOfCode, record.OrderCode), kMessage);
+  facts.earliestSale =
+      foundOrEmpty(lookups.first(kEarliestSaleRecordCompact, record.OrderCode), kMessage);
   facts.filter =
       filterOf(lookups, facts.order.Filter,
                "allDataReturnMoneyRecordForAccountReturn, filter.json.Unmarshal", record.OrderCode);

@@ -42,7 +42,8 @@ std::vector<const DataexportOrder*> fetchedOrders(const PageLookups& lookups,
                                                   const PageLookups::Keys& orderCodes) {
   std::vector<const DataexportOrder*> orders;
   for (const std::string& code : orderCodes) {
-    if (const DataexportOrder* order = lookups.fetchedOrder(code)) orders.push_back(order);
+    if (const DataexportOrder* order = lookups.fetchedFirst(kOrderOfCode, code))
+      orders.push_back(order);
   }
   return orders;
 }
@@ -87,7 +88,7 @@ OptInstant userRegtimeOf(const PageLookups& lookups, const std::string& userId,
       return row->has_value() ? (*row)->LRegistedate : std::nullopt;
     }
     case UserIdKind::kUserId:
-      return foundOrEmpty(lookups.userOfUserid(userId), message).LRegistedate;
+      return foundOrEmpty(lookups.first(kUserOfUserid, userId), message).LRegistedate;
   }
   return std::nullopt;
 }
@@ -101,14 +102,14 @@ void fetchUserRegtimes(PageLookups& lookups, const std::vector<const DataexportO
     if (kind == UserIdKind::kUserId) userIds.push_back(order->UserID);
   }
   lookups.fetchRegistrationTimes(positionIds);
-  lookups.fetchUsers(userIds);
+  lookups.fetch(kUserOfUserid, userIds);
 }
 
 std::vector<ReturnMoneyRecord> collectionsOf(const PageLookups& lookups,
                                              const DataexportOrder& order,
                                              const log::Message& message) {
   if (!totalCountsCollections(order)) return {};
-  return foundOrNone(lookups.returnsOfOrder(order.OrderCode), message);
+  return foundOrNone(lookups.all(kReturnsOfOrder, order.OrderCode), message);
 }
 
 void fetchCollections(PageLookups& lookups, const std::vector<const DataexportOrder*>& orders) {
@@ -116,14 +117,14 @@ void fetchCollections(PageLookups& lookups, const std::vector<const DataexportOr
   for (const DataexportOrder* order : orders) {
     if (totalCountsCollections(*order)) codes.push_back(order->OrderCode);
   }
-  lookups.fetchReturns(codes);
+  lookups.fetch(kReturnsOfOrder, codes);
 }
 
 OptInstant saleTimeOf(const PageLookups& lookups, const DataexportOrder& order,
                       const std::string& orderCode, const log::Message& message) {
   OrderSaleRecord effective;
   if (saleTimeNeedsEffectiveRecord(order)) {
-    effective = foundOrEmpty(lookups.firstEffectiveSaleRecord(orderCode), message);
+    effective = foundOrEmpty(lookups.first(kFirstEffectiveSaleRecord, orderCode), message);
   }
   return saleTimeFallback(order, effective);
 }
@@ -134,7 +135,7 @@ void fetchSaleTimes(PageLookups& lookups, const std::vector<const DataexportOrde
   for (std::size_t i = 0; i < orders.size(); ++i) {
     if (saleTimeNeedsEffectiveRecord(*orders[i])) codes.push_back(orderCodes[i]);
   }
-  lookups.fetchEffectiveSaleRecords(codes);
+  lookups.fetch(kFirstEffectiveSaleRecord, codes);
 }
 
 std::string paymentNumberOf(const PageLookups& lookups, const DataexportOrder& order,
@@ -143,11 +144,11 @@ std::string paymentNumberOf(const PageLookups& lookups, const DataexportOrder& o
     case PaymentChannel::kNone:
       return "";
     case PaymentChannel::kWeixin:
-      return transactionIdOf(lookups, lookups.weixinPayOfTradeNo(order.OutTradeNo),
+      return transactionIdOf(lookups, lookups.first(kWeixinPayOfTradeNo, order.OutTradeNo),
                              order.OutTradeNo, message);
     case PaymentChannel::kAli:
-      return transactionIdOf(lookups, lookups.aliPayOfTradeNo(order.OutTradeNo), order.OutTradeNo,
-                             message);
+      return transactionIdOf(lookups, lookups.first(kAliPayOfTradeNo, order.OutTradeNo),
+                             order.OutTradeNo, message);
   }
   return "";
 }
@@ -160,8 +161,8 @@ void fetchPaymentNumbers(PageLookups& lookups, const std::vector<const Dataexpor
     if (channel == PaymentChannel::kWeixin) weixin.push_back(order->OutTradeNo);
     if (channel == PaymentChannel::kAli) ali.push_back(order->OutTradeNo);
   }
-  lookups.fetchWeixinPays(weixin);
-  lookups.fetchAliPays(ali);
+  lookups.fetch(kWeixinPayOfTradeNo, weixin);
+  lookups.fetch(kAliPayOfTradeNo, ali);
 }
 
 }  // namespace ao

@@ -15,6 +15,7 @@
 #include "base/instant.h"
 #include "common_utils/log/log.h"
 #include "lookups/lookup.h"
+#include "lookups/named_lookups.h"
 #include "lookups/page_lookups.h"
 #include "records/source_records.h"
 #include "rules/order_filter.h"

@@ -18,12 +18,12 @@ constexpr std::string_view kMessage = "allDataOrderSaleRecordForAccountOrderChan
 void fetchPage(const PageRows<OrderSaleRecord>& sales, PageLookups& lookups) {
   PageLookups::Keys codes;
   for (const OrderSaleRecord* sale : sales) codes.push_back(sale->Ordercode);
-  lookups.fetchOrders(codes);
-  lookups.fetchOrderDetails(codes);
+  lookups.fetch(kOrderOfCode, codes);
+  lookups.fetch(kOrderDetailOfCode, codes);
   const std::vector<const DataexportOrder*> found = fetchedOrders(lookups, codes);
   PageLookups::Keys orderCodes;
   for (const DataexportOrder* order : found) orderCodes.push_back(order->OrderCode);
-  lookups.fetchContracts(orderCodes);
+  lookups.fetch(kContractOfOrder, orderCodes);
   fetchUserRegtimes(lookups, found);
   fetchCollections(lookups, found);
 }
@@ -31,9 +31,9 @@ void fetchPage(const PageRows<OrderSaleRecord>& sales, PageLookups& lookups) {
 // In the order in which their failures are logged.
 OrderChangeFacts factsOf(const OrderSaleRecord& sale, const PageLookups& lookups) {
   OrderChangeFacts facts;
-  facts.order = foundOrEmpty(lookups.orderOfCode(sale.Ordercode), kMessage);
-  facts.orderDetail = foundOrEmpty(lookups.orderDetailOfCode(sale.Ordercode), kMessage);
-  facts.contract = foundOrEmpty(lookups.contractOfOrder(facts.order.OrderCode), kMessage);
+  facts.order = foundOrEmpty(lookups.first(kOrderOfCode, sale.Ordercode), kMessage);
+  facts.orderDetail = foundOrEmpty(lookups.first(kOrderDetailOfCode, sale.Ordercode), kMessage);
+  facts.contract = foundOrEmpty(lookups.first(kContractOfOrder, facts.order.OrderCode), kMessage);
   facts.userRegtime = userRegtimeOf(lookups, facts.order.UserID, kMessage);
   facts.filter = filterOf(lookups, facts.order.Filter,
                           "allDataOrderSaleRecordForAccountOrderChange, filter.json.Unmarshal");

@@ -40,14 +40,15 @@ void allDataOrderSaleRecordForAccountReturnChange(RunContext& run) {
                 // Both lookups are shown in the statement log.
                 PageLookups::Keys codes;
                 for (const OrderSaleRecord* sale : sales) codes.push_back(sale->Ordercode);
-                lookups.fetchOrders(codes, true);
-                lookups.fetchFirstReturns(codes, true);
+                lookups.fetch(kOrderOfCode, codes, true);
+                lookups.fetch(kReturnOfOrder, codes, true);
               },
           .detailOf = [](const OrderSaleRecord& sale,
                          const PageLookups& lookups) -> std::optional<DwdFAccountReturnChange> {
             ReturnChangeFacts facts;
-            facts.order = foundOrEmpty(lookups.orderOfCode(sale.Ordercode, true), kMessage);
-            facts.firstReturn = foundOrEmpty(lookups.returnOfOrder(sale.Ordercode, true), kMessage);
+            facts.order = foundOrEmpty(lookups.first(kOrderOfCode, sale.Ordercode, true), kMessage);
+            facts.firstReturn =
+                foundOrEmpty(lookups.first(kReturnOfOrder, sale.Ordercode, true), kMessage);
             if (!correctionAfterReturn(sale, facts.firstReturn)) return std::nullopt;
             facts.filter =
                 filterOf(lookups, facts.order.Filter,

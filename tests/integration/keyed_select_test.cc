@@ -1,14 +1,18 @@
-// A page of keys looked up in one statement matches each key exactly as `column = ?` does on the
-// server, whatever the column's collation: pad space or not, case-insensitive or binary. Keys
-// that differ only by case, by blanks at the end or by an accent the collation folds.
+// A page of keys looked up in one statement, and the keys answered from the table's rows loaded
+// once, match each key exactly as `column = ?` does on the server, whatever the column's
+// collation: pad space or not, case-insensitive or binary. Keys that differ only by case, by
+// blanks at the end, by an accent the collation folds, or by a character that weighs as a blank.
 
 #include "lookups/keyed_select.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "lookups/named_lookups.h"
+#include "lookups/page_lookups.h"
 #include "records/source_records.h"
 #include "support/mysql_test_db.h"
 
@@ -18,19 +22,22 @@ namespace {
 std::vector<int64_t> idsOf(const std::vector<WeixinPay>& rows) {
   std::vector<int64_t> ids;
   for (const WeixinPay& row : rows) ids.push_back(row.ID);
+  std::sort(ids.begin(), ids.end());
   return ids;
 }
 
 TEST(KeyedSelect, MatchesEachKeyAsTheColumnComparesIt) {
-  const std::vector<std::string> stored = {"X", "x", "X ", "é", "e", "E ", "Ab  "};
-  const std::vector<std::string> keys = {"X", "x", "X ", "X  ", "e", "é", "E", "E ", "ab", "Ab "};
+  const std::string nbsp = "\xC2\xA0";  // no-break space
+  const std::vector<std::string> stored = {"X", "x", "X ", "é", "e", "E ", "Ab  ", "n" + nbsp};
+  const std::vector<std::string> keys = {"X",  "x",  "X ",  "X  ", "e",  "é",        "E",
+                                         "E ", "ab", "Ab ", "n",   "n ", "n" + nbsp, "X\t"};
   const struct {
     const char* collation;
     std::vector<int64_t> idsOfXBlank;  // what "X " finds: ids are 1-based places in `stored`
   } cases[] = {
-      {"utf8mb4_general_ci", {1, 2, 3}},
-      {"utf8mb4_general_nopad_ci", {3}},
-      {"utf8mb4_nopad_bin", {3}},
+      {"utf8mb4_general_ci", {1, 2, 3}}, {"utf8mb4_general_nopad_ci", {3}},
+      {"utf8mb4_nopad_bin", {3}},        {"utf8mb4_unicode_ci", {1, 2, 3}},
+      {"utf8mb4_bin", {1, 3}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.collation);
@@ -51,11 +58,13 @@ TEST(KeyedSelect, MatchesEachKeyAsTheColumnComparesIt) {
     ASSERT_TRUE(db.insert<WeixinPay>("weixin_pay", rows).ok());
 
     const Result<KeyedRows<WeixinPay>> page = selectByKeys<WeixinPay>(
-        db,
-        KeyedSelect{
-            .table = "weixin_pay", .keyColumn = "out_trade_no", .byId = IdOrder::kAscending},
-        keys);
+        db, KeyedSelect{.table = "weixin_pay", .keyColumn = "out_trade_no"}, keys);
     ASSERT_TRUE(page.ok()) << page.error();
+    const DatabaseHandles handles{&db, &db, &db, nullptr};
+    RunLookups run(handles, "", LookupForm::kRunWide);
+    PageLookups loaded(run);
+    loaded.fetch(kWeixinPayOfTradeNo, keys);
+    ASSERT_NE(run.summary().find("run-wide"), std::string::npos) << run.summary();
     for (const std::string& key : keys) {
       SCOPED_TRACE("key '" + key + "'");
       const Result<std::vector<WeixinPay>> single = db.find<WeixinPay>(Select{
@@ -64,10 +73,14 @@ TEST(KeyedSelect, MatchesEachKeyAsTheColumnComparesIt) {
       const auto found = page->find(key);
       EXPECT_EQ(found == page->end() ? std::vector<int64_t>() : idsOf(found->second),
                 idsOf(*single));
+      const Result<std::vector<WeixinPay>> fromMemory = loaded.all(kWeixinPayOfTradeNo, key);
+      ASSERT_TRUE(fromMemory.ok()) << fromMemory.error();
+      EXPECT_EQ(idsOf(*fromMemory), idsOf(*single)) << "run-wide";
       if (key == "X ") {
         EXPECT_EQ(idsOf(*single), c.idsOfXBlank);
       }
     }
+    EXPECT_EQ(loaded.singleLookups(), 0);
   }
 }
 

@@ -1,6 +1,8 @@
-// Both programs as real processes on a generated sample, once with a page's lookups made by one
-// statement per lookup and once with each row's own statements (--single-lookups): all eight
-// tables must hold the same rows. Besides the sample, rows that only the database's own
+// Both programs as real processes on a generated sample, once with the lookups' tables loaded
+// for the whole run, once with a page's lookups made by one statement per lookup
+// (Run.LookupMemory = "0"), and once with each row's own statements (--single-lookups): all eight
+// tables must hold the same rows, with the key columns in a collation that pads and in two that
+// do not. Besides the sample, rows that only the database's own
 // ordering and comparison settle: ties, NULL and empty keys, keys that differ in case or in
 // trailing blanks, two orders of one code, two contracts of one order.
 
@@ -225,14 +227,17 @@ class LookupForms : public ::testing::Test {
         scratch + ".dwd_f_userbase_id_mapping)");
   }
 
-  // Runs `program --once` (and `extra`) in a fresh folder; its exit status.
-  static int runOnce(const std::string& program, const std::vector<std::string>& extra) {
+  // Runs `program --once` (and `extra`) in a fresh folder, with `runSection` as the
+  // configuration's [Run]; its exit status.
+  static int runOnce(const std::string& program, const std::vector<std::string>& extra,
+                     const std::string& runSection = "") {
     TempDir dir;
     dir.write("config.toml", jobConfigText(JobConfig{
                                  .analysisDb = sources_->analysis.name(),
                                  .velmorDb = sources_->velmor.name(),
                                  .subjectDb = sources_->subject.name(),
                                  .clickhouseDb = clickhouse_->name(),
+                                 .extra = runSection,
                              }));
     std::vector<std::string> args{"--once"};
     args.insert(args.end(), extra.begin(), extra.end());
@@ -251,6 +256,10 @@ class LookupForms : public ::testing::Test {
             << log.substr(at > 200 ? at - 200 : 0, 300);
       }
       EXPECT_GT(counted, 0u) << "the run summary counts single lookups";
+      // The summary names each lookup's form.
+      const bool runWide = runSection.empty();
+      EXPECT_EQ(log.find("contract.order_code=run-wide rows=") != std::string::npos, runWide)
+          << log.substr(log.rfind("run summary"));
     }
     return status;
   }
@@ -274,6 +283,9 @@ class LookupForms : public ::testing::Test {
     };
   }
 
+  // Rebuilds with each form of lookups; every table holds the same rows.
+  static void expectTheSameRows();
+
   static ScratchSources* sources_;
   static ScratchClickhouseDatabase* clickhouse_;
   static ClickhouseClient* target_;
@@ -285,10 +297,55 @@ ScratchClickhouseDatabase* LookupForms::clickhouse_ = nullptr;
 ClickhouseClient* LookupForms::target_ = nullptr;
 MysqlDB* LookupForms::fixedSubject_ = nullptr;
 
-TEST_F(LookupForms, PageAndSingleLookupsStoreTheSameRows) {
+// Gives the key columns of the lookups `collation`.
+void collateKeys(const ScratchSources& sources, const std::string& collation) {
+  const struct {
+    const MysqlDB* db;
+    const char* table;
+    const char* column;
+  } keys[] = {
+      {&sources.analysis.db(), "dataexport_order", "order_code"},
+      {&sources.analysis.db(), "dataexport_order", "user_id"},
+      {&sources.analysis.db(), "dataexport_order", "out_trade_no"},
+      {&sources.analysis.db(), "return_money_record", "order_code"},
+      {&sources.analysis.db(), "refund_record", "order_code"},
+      {&sources.analysis.db(), "contract", "order_code"},
+      {&sources.analysis.db(), "weixin_pay", "out_trade_no"},
+      {&sources.analysis.db(), "ali_pay", "out_trade_no"},
+      {&sources.analysis.db(), "dwd_f_account_order", "order_code"},
+      {&sources.velmor.db(), "order_sale_record", "ordercode"},
+      {&sources.subject.db(), "dwd_f_userbase_baseinfo", "userid"},
+  };
+  for (const auto& key : keys) {
+    Result<RowSet> type = key.db->query(
+        "SELECT COLUMN_TYPE FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
+        "AND TABLE_NAME = ? AND COLUMN_NAME = ?",
+        {std::string(key.table), std::string(key.column)});
+    ASSERT_TRUE(type.ok() && type->size() == 1) << key.table << "." << key.column;
+    std::string columnType;
+    ASSERT_TRUE(assignCell(type->at(0, 0), columnType).ok());
+    execOk(*key.db, std::string("ALTER TABLE ") + key.table + " MODIFY " + key.column + " " +
+                        columnType + " CHARACTER SET utf8mb4 COLLATE " + collation);
+  }
+}
+
+TEST_F(LookupForms, RunWidePageAndSingleLookupsStoreTheSameRows) {
+  for (const char* collation :
+       {"utf8mb4_general_ci", "utf8mb4_general_nopad_ci", "utf8mb4_nopad_bin"}) {
+    SCOPED_TRACE(collation);
+    collateKeys(*sources_, collation);
+    expectTheSameRows();
+  }
+}
+
+void LookupForms::expectTheSameRows() {
   // The MySQL program first each time: the ClickHouse program reads its order details.
   ASSERT_EQ(runOnce(AO_MYSQL_BIN, {}), 0);
   ASSERT_EQ(runOnce(AO_CK_BIN, {}), 0);
+  const std::vector<StoredRows> runWide = storedTables();
+  const std::string noMemory = "[Run]\nLookupMemory = \"0\"\n";
+  ASSERT_EQ(runOnce(AO_MYSQL_BIN, {}, noMemory), 0);
+  ASSERT_EQ(runOnce(AO_CK_BIN, {}, noMemory), 0);
   const std::vector<StoredRows> paged = storedTables();
   ASSERT_EQ(runOnce(AO_MYSQL_BIN, {"--single-lookups"}), 0);
   ASSERT_EQ(runOnce(AO_CK_BIN, {"--single-lookups"}), 0);
@@ -298,17 +355,20 @@ TEST_F(LookupForms, PageAndSingleLookupsStoreTheSameRows) {
                                "dwd_f_account_return", "dwd_f_account_return_change",
                                "dwd_f_order",          "dwd_f_performance_change",
                                "dwd_f_return",         "dwd_f_return_change"};
-  for (size_t table = 0; table < paged.size(); ++table) {
-    SCOPED_TRACE(names[table]);
-    EXPECT_GT(paged[table].size(), 10u);
-    StoredRows onlyPaged, onlySingle;
-    std::set_difference(paged[table].begin(), paged[table].end(), single[table].begin(),
-                        single[table].end(), std::back_inserter(onlyPaged));
-    std::set_difference(single[table].begin(), single[table].end(), paged[table].begin(),
-                        paged[table].end(), std::back_inserter(onlySingle));
-    EXPECT_EQ(onlyPaged, StoredRows{}) << "rows stored only with page lookups";
-    EXPECT_EQ(onlySingle, StoredRows{}) << "rows stored only with single lookups";
-    EXPECT_EQ(paged[table].size(), single[table].size());
+  for (const auto& [form, rows] : {std::pair{"run-wide", &runWide}, std::pair{"page", &paged}}) {
+    for (size_t table = 0; table < single.size(); ++table) {
+      SCOPED_TRACE(std::string(names[table]) + ", " + form);
+      const StoredRows& stored = (*rows)[table];
+      EXPECT_GT(stored.size(), 10u);
+      StoredRows onlyForm, onlySingle;
+      std::set_difference(stored.begin(), stored.end(), single[table].begin(), single[table].end(),
+                          std::back_inserter(onlyForm));
+      std::set_difference(single[table].begin(), single[table].end(), stored.begin(), stored.end(),
+                          std::back_inserter(onlySingle));
+      EXPECT_EQ(onlyForm, StoredRows{}) << "rows stored only with this form";
+      EXPECT_EQ(onlySingle, StoredRows{}) << "rows stored only with single lookups";
+      EXPECT_EQ(stored.size(), single[table].size());
+    }
   }
 }
 

@@ -17,11 +17,9 @@
 
 #include "db/mysql/mysql_statement_log.h"
 #include "db/mysql/mysql_time.h"
-#include "lookups/order_lookups.h"
-#include "lookups/payment_lookups.h"
-#include "lookups/return_lookups.h"
-#include "lookups/sale_record_lookups.h"
-#include "lookups/user_lookups.h"
+#include "lookups/named_lookups.h"
+#include "lookups/page_lookups.h"
+#include "lookups/registration_lookup.h"
 #include "support/mysql_test_db.h"
 
 namespace ao {
@@ -47,6 +45,18 @@ std::string outcome(const Lookup<Record>& found) {
   return "id " + std::to_string((*found)->ID);
 }
 
+// A lookup's single statement on its own table: the first row, and every row.
+template <class Record>
+Lookup<Record> one(const MysqlDB& db, const LookupSpec<Record>& spec, std::string_view key,
+                   bool logged = false) {
+  return singleFirst(db, spec, spec.table, key, logged);
+}
+template <class Record>
+Result<std::vector<Record>> every(const MysqlDB& db, const LookupSpec<Record>& spec,
+                                  std::string_view key, bool logged = false) {
+  return singleAll(db, spec, spec.table, key, logged);
+}
+
 // The handles a lookup reads.
 struct Handles {
   const MysqlDB* analysis;
@@ -65,68 +75,64 @@ const std::vector<Case>& singleRowCases() {
   static const std::vector<Case> cases = {
       // Sale records of S1: ids 1 (state 2), 2 (-2), 3 (-1), 4 (1); S2: only 2 and -2.
       {"earliest",
-       [](const Handles& h) {
-         return outcome(saleRecordOfOrder(*h.velmor, "S1", SaleRecordForm::kEarliest));
-       },
-       "id 1"},
+       [](const Handles& h) { return outcome(one(*h.velmor, kEarliestSaleRecord, "S1")); }, "id 1"},
       {"earliest compact",
-       [](const Handles& h) {
-         return outcome(saleRecordOfOrder(*h.velmor, "S1", SaleRecordForm::kEarliestCompact));
-       },
+       [](const Handles& h) { return outcome(one(*h.velmor, kEarliestSaleRecordCompact, "S1")); },
        "id 1"},
-      {"latest",
-       [](const Handles& h) {
-         return outcome(saleRecordOfOrder(*h.velmor, "S1", SaleRecordForm::kLatest));
-       },
+      {"latest", [](const Handles& h) { return outcome(one(*h.velmor, kLatestSaleRecord, "S1")); },
        "id 4"},
       {"latest compact",
-       [](const Handles& h) {
-         return outcome(saleRecordOfOrder(*h.velmor, "S1", SaleRecordForm::kLatestCompact));
-       },
+       [](const Handles& h) { return outcome(one(*h.velmor, kLatestSaleRecordCompact, "S1")); },
        "id 4"},
       {"no sale record",
-       [](const Handles& h) {
-         return outcome(saleRecordOfOrder(*h.velmor, "S0", SaleRecordForm::kLatest));
-       },
+       [](const Handles& h) { return outcome(one(*h.velmor, kLatestSaleRecord, "S0")); },
        "not found"},
       {"effective skips 2 and -2",
-       [](const Handles& h) { return outcome(firstEffectiveSaleRecord(*h.velmor, "S1")); }, "id 3"},
+       [](const Handles& h) { return outcome(one(*h.velmor, kFirstEffectiveSaleRecord, "S1")); },
+       "id 3"},
       {"no effective",
-       [](const Handles& h) { return outcome(firstEffectiveSaleRecord(*h.velmor, "S2")); },
+       [](const Handles& h) { return outcome(one(*h.velmor, kFirstEffectiveSaleRecord, "S2")); },
        "not found"},
       // Orders: two rows with O1 (20, 21).
-      {"order", [](const Handles& h) { return outcome(orderOfCode(*h.analysis, "O1")); }, "id 20"},
-      {"no order", [](const Handles& h) { return outcome(orderOfCode(*h.analysis, "O0")); },
+      {"order", [](const Handles& h) { return outcome(one(*h.analysis, kOrderOfCode, "O1")); },
+       "id 20"},
+      {"no order", [](const Handles& h) { return outcome(one(*h.analysis, kOrderOfCode, "O0")); },
        "not found"},
       // Contracts of C1: 31, 30 (inserted in that order): the lowest id.
-      {"contract", [](const Handles& h) { return outcome(contractOfOrder(*h.analysis, "C1")); },
-       "id 30"},
-      {"no contract", [](const Handles& h) { return outcome(contractOfOrder(*h.analysis, "C0")); },
+      {"contract",
+       [](const Handles& h) { return outcome(one(*h.analysis, kContractOfOrder, "C1")); }, "id 30"},
+      {"no contract",
+       [](const Handles& h) { return outcome(one(*h.analysis, kContractOfOrder, "C0")); },
        "not found"},
       // Users: two rows with U1 (60, 61).
-      {"user", [](const Handles& h) { return outcome(userOfUserid(*h.subject, "U1")); }, "id 60"},
-      {"no user", [](const Handles& h) { return outcome(userOfUserid(*h.subject, "U0")); },
+      {"user", [](const Handles& h) { return outcome(one(*h.subject, kUserOfUserid, "U1")); },
+       "id 60"},
+      {"no user", [](const Handles& h) { return outcome(one(*h.subject, kUserOfUserid, "U0")); },
        "not found"},
       // Returns of R1: 8 (state 2, earliest time), 9 (state 1, latest), 11 and 12 (state 1,
       // equal times); R2: only 13 (state 2).
-      {"paid return", [](const Handles& h) { return outcome(firstPaidReturn(*h.analysis, "R1")); },
-       "id 11"},
+      {"paid return",
+       [](const Handles& h) { return outcome(one(*h.analysis, kFirstPaidReturn, "R1")); }, "id 11"},
       {"no paid return",
-       [](const Handles& h) { return outcome(firstPaidReturn(*h.analysis, "R2")); }, "not found"},
+       [](const Handles& h) { return outcome(one(*h.analysis, kFirstPaidReturn, "R2")); },
+       "not found"},
       {"return of any state",
-       [](const Handles& h) { return outcome(returnOfOrder(*h.analysis, "R1")); }, "id 8"},
+       [](const Handles& h) { return outcome(one(*h.analysis, kReturnOfOrder, "R1")); }, "id 8"},
       {"only unpaid return",
-       [](const Handles& h) { return outcome(returnOfOrder(*h.analysis, "R2")); }, "id 13"},
-      {"no return", [](const Handles& h) { return outcome(returnOfOrder(*h.analysis, "R0")); },
+       [](const Handles& h) { return outcome(one(*h.analysis, kReturnOfOrder, "R2")); }, "id 13"},
+      {"no return",
+       [](const Handles& h) { return outcome(one(*h.analysis, kReturnOfOrder, "R0")); },
        "not found"},
       // Payments: weixin T1 (40, 41), ali T2 (50, 51).
-      {"weixin", [](const Handles& h) { return outcome(weixinPayOfTradeNo(*h.analysis, "T1")); },
+      {"weixin",
+       [](const Handles& h) { return outcome(one(*h.analysis, kWeixinPayOfTradeNo, "T1")); },
        "id 40"},
-      {"no weixin", [](const Handles& h) { return outcome(weixinPayOfTradeNo(*h.analysis, "T2")); },
+      {"no weixin",
+       [](const Handles& h) { return outcome(one(*h.analysis, kWeixinPayOfTradeNo, "T2")); },
        "not found"},
-      {"ali", [](const Handles& h) { return outcome(aliPayOfTradeNo(*h.analysis, "T2")); },
+      {"ali", [](const Handles& h) { return outcome(one(*h.analysis, kAliPayOfTradeNo, "T2")); },
        "id 50"},
-      {"no ali", [](const Handles& h) { return outcome(aliPayOfTradeNo(*h.analysis, "T1")); },
+      {"no ali", [](const Handles& h) { return outcome(one(*h.analysis, kAliPayOfTradeNo, "T1")); },
        "not found"},
   };
   return cases;
@@ -226,14 +232,14 @@ TEST_F(Lookups, PickTheStatedRow) {
 
 TEST_F(Lookups, ReturnsOfOrderGivesEveryState) {
   const Handles h = handles();
-  Result<std::vector<ReturnMoneyRecord>> returns = returnsOfOrder(*h.analysis, "R1");
+  Result<std::vector<ReturnMoneyRecord>> returns = every(*h.analysis, kReturnsOfOrder, "R1");
   ASSERT_TRUE(returns.ok()) << returns.error();
   std::vector<int64_t> ids;
   for (const ReturnMoneyRecord& r : *returns) ids.push_back(r.ID);
   std::sort(ids.begin(), ids.end());
   EXPECT_EQ(ids, (std::vector<int64_t>{8, 9, 11, 12}));
 
-  Result<std::vector<ReturnMoneyRecord>> none = returnsOfOrder(*h.analysis, "R0");
+  Result<std::vector<ReturnMoneyRecord>> none = every(*h.analysis, kReturnsOfOrder, "R0");
   ASSERT_TRUE(none.ok()) << none.error();
   EXPECT_TRUE(none->empty());
 }
@@ -242,7 +248,7 @@ TEST_F(Lookups, OrderDetailReadsTheRunsTableSet) {
   const Handles h = handles();
   for (MysqlTableSet tables : {MysqlTableSet::kPlain, MysqlTableSet::kTest}) {
     Lookup<DwdFAccountOrder> detail =
-        orderDetailOfCode(*h.analysis, DwdFAccountOrder::TableName(tables), "D1");
+        singleFirst(*h.analysis, kOrderDetailOfCode, DwdFAccountOrder::TableName(tables), "D1");
     ASSERT_TRUE(detail.ok()) << detail.error();
     ASSERT_TRUE(detail->has_value());
     EXPECT_EQ((*detail)->OrderStatus, tables == MysqlTableSet::kTest ? "未完成" : "已完成");
@@ -278,20 +284,20 @@ TEST_F(Lookups, FailuresAreErrorsNotMissingRows) {
     const MysqlDB never;
     const Handles h{&never, &never, &never};
     for (const Case& c : singleRowCases()) EXPECT_EQ(c.run(h), "error") << c.name;
-    EXPECT_FALSE(returnsOfOrder(*h.analysis, "R1").ok());
-    EXPECT_FALSE(
-        orderDetailOfCode(*h.analysis, DwdFAccountOrder::TableName(MysqlTableSet::kPlain), "D1")
-            .ok());
+    EXPECT_FALSE(every(*h.analysis, kReturnsOfOrder, "R1").ok());
+    EXPECT_FALSE(singleFirst(*h.analysis, kOrderDetailOfCode,
+                             DwdFAccountOrder::TableName(MysqlTableSet::kPlain), "D1")
+                     .ok());
     EXPECT_FALSE(enterpriseRegisterTime(*h.subject, std::to_string(kMappedToUser)).ok());
   }
   {
     SCOPED_TRACE("databases without the tables");
     const Handles h{&sources_->subject.db(), &sources_->subject.db(), &sources_->velmor.db()};
     for (const Case& c : singleRowCases()) EXPECT_EQ(c.run(h), "error") << c.name;
-    EXPECT_FALSE(returnsOfOrder(*h.analysis, "R1").ok());
-    EXPECT_FALSE(
-        orderDetailOfCode(*h.analysis, DwdFAccountOrder::TableName(MysqlTableSet::kPlain), "D1")
-            .ok());
+    EXPECT_FALSE(every(*h.analysis, kReturnsOfOrder, "R1").ok());
+    EXPECT_FALSE(singleFirst(*h.analysis, kOrderDetailOfCode,
+                             DwdFAccountOrder::TableName(MysqlTableSet::kPlain), "D1")
+                     .ok());
   }
 }
 
@@ -299,51 +305,49 @@ TEST_F(Lookups, FailuresAreErrorsNotMissingRows) {
 TEST_F(Lookups, StatementTexts) {
   const std::string position = std::to_string(kMappedToUser);
   const std::vector<std::pair<std::function<void(const Handles&, bool)>, std::string>> cases = {
-      {[](const Handles& h, bool logged) {
-         saleRecordOfOrder(*h.velmor, "S1", SaleRecordForm::kEarliest, logged);
-       },
+      {[](const Handles& h, bool logged) { one(*h.velmor, kEarliestSaleRecord, "S1", logged); },
        "FROM `order_sale_record` WHERE ordercode = 'S1'  ORDER BY id asc LIMIT 1\n"},
-      {[](const Handles& h, bool logged) {
-         saleRecordOfOrder(*h.velmor, "S1", SaleRecordForm::kLatest, logged);
-       },
+      {[](const Handles& h, bool logged) { one(*h.velmor, kLatestSaleRecord, "S1", logged); },
        "FROM `order_sale_record` WHERE ordercode = 'S1'  ORDER BY id desc LIMIT 1\n"},
       {[](const Handles& h, bool logged) {
-         saleRecordOfOrder(*h.velmor, "S1", SaleRecordForm::kEarliestCompact, logged);
+         one(*h.velmor, kEarliestSaleRecordCompact, "S1", logged);
        },
        "FROM `order_sale_record` WHERE ordercode ='S1'  ORDER BY id asc LIMIT 1\n"},
       {[](const Handles& h, bool logged) {
-         saleRecordOfOrder(*h.velmor, "S1", SaleRecordForm::kLatestCompact, logged);
+         one(*h.velmor, kLatestSaleRecordCompact, "S1", logged);
        },
        "FROM `order_sale_record` WHERE ordercode ='S1'  ORDER BY id desc LIMIT 1\n"},
-      {[](const Handles& h, bool logged) { firstEffectiveSaleRecord(*h.velmor, "S1", logged); },
+      {[](const Handles& h, bool logged) {
+         one(*h.velmor, kFirstEffectiveSaleRecord, "S1", logged);
+       },
        "FROM `order_sale_record` WHERE ordercode ='S1' AND state !=2 AND state !=-2  "
        "ORDER BY id asc LIMIT 1\n"},
-      {[](const Handles& h, bool logged) { orderOfCode(*h.analysis, "O1", logged); },
+      {[](const Handles& h, bool logged) { one(*h.analysis, kOrderOfCode, "O1", logged); },
        "FROM `dataexport_order` WHERE order_code ='O1'  ORDER BY id asc LIMIT 1\n"},
       {[](const Handles& h, bool logged) {
-         orderDetailOfCode(*h.analysis, DwdFAccountOrder::TableName(MysqlTableSet::kPlain), "D1",
-                           logged);
+         singleFirst(*h.analysis, kOrderDetailOfCode,
+                     DwdFAccountOrder::TableName(MysqlTableSet::kPlain), "D1", logged);
        },
        "FROM `dwd_f_account_order` WHERE order_code ='D1'  ORDER BY id asc LIMIT 1\n"},
-      {[](const Handles& h, bool logged) { contractOfOrder(*h.analysis, "C1", logged); },
+      {[](const Handles& h, bool logged) { one(*h.analysis, kContractOfOrder, "C1", logged); },
        "FROM `contract` WHERE order_code = 'C1'  ORDER BY id asc LIMIT 1\n"},
-      {[](const Handles& h, bool logged) { userOfUserid(*h.subject, "U1", logged); },
+      {[](const Handles& h, bool logged) { one(*h.subject, kUserOfUserid, "U1", logged); },
        "FROM `dwd_f_userbase_baseinfo` WHERE userid = 'U1'  ORDER BY id asc LIMIT 1\n"},
       {[&](const Handles& h, bool logged) { enterpriseRegisterTime(*h.subject, position, logged); },
        " FROM Velmor_subjectdb.dwd_f_userbase_id_mapping AS m LEFT JOIN "
        "Velmor_subjectdb.dwd_f_userbase_baseinfo AS b ON m.userid = b.userid "
        "WHERE m.position_id = '" +
            position + "' ORDER BY m.id, b.id\n"},
-      {[](const Handles& h, bool logged) { firstPaidReturn(*h.analysis, "R1", logged); },
+      {[](const Handles& h, bool logged) { one(*h.analysis, kFirstPaidReturn, "R1", logged); },
        "FROM `return_money_record` WHERE order_code = 'R1' AND state = 1 "
        "ORDER BY return_time asc, id asc LIMIT 1\n"},
-      {[](const Handles& h, bool logged) { returnsOfOrder(*h.analysis, "R1", logged); },
+      {[](const Handles& h, bool logged) { every(*h.analysis, kReturnsOfOrder, "R1", logged); },
        "FROM `return_money_record` WHERE order_code = 'R1' \n"},
-      {[](const Handles& h, bool logged) { returnOfOrder(*h.analysis, "R1", logged); },
+      {[](const Handles& h, bool logged) { one(*h.analysis, kReturnOfOrder, "R1", logged); },
        "FROM `return_money_record` WHERE order_code ='R1'  ORDER BY id asc LIMIT 1\n"},
-      {[](const Handles& h, bool logged) { weixinPayOfTradeNo(*h.analysis, "T1", logged); },
+      {[](const Handles& h, bool logged) { one(*h.analysis, kWeixinPayOfTradeNo, "T1", logged); },
        "FROM `weixin_pay` WHERE out_trade_no = 'T1'  ORDER BY id asc LIMIT 1\n"},
-      {[](const Handles& h, bool logged) { aliPayOfTradeNo(*h.analysis, "T2", logged); },
+      {[](const Handles& h, bool logged) { one(*h.analysis, kAliPayOfTradeNo, "T2", logged); },
        "FROM `ali_pay` WHERE out_trade_no = 'T2'  ORDER BY id asc LIMIT 1\n"},
   };
   for (const auto& [run, fragment] : cases) {
@@ -355,10 +359,10 @@ TEST_F(Lookups, StatementTexts) {
   }
 }
 
-// The lookups for many keys answer every key exactly as the single lookups do: ties broken the
+// The page and run-wide forms answer every key exactly as the single lookups do: ties broken the
 // same way, keys matched as the server matches them (case, blanks at the end), rows without a
-// key never found, and keys without rows.
-TEST_F(Lookups, ManyKeysAtOnceAnswerAsTheSingleLookups) {
+// key never found, and keys without rows; and every key asked was fetched.
+TEST_F(Lookups, EveryFormAnswersAsTheSingleLookups) {
   const Handles h = handles();
   execOk(*h.velmor, "INSERT INTO order_sale_record (id, ordercode, state) VALUES (90, NULL, 1)");
   execOk(*h.analysis,
@@ -368,92 +372,64 @@ TEST_F(Lookups, ManyKeysAtOnceAnswerAsTheSingleLookups) {
   const std::string position = std::to_string(kMappedToUser);
   const std::vector<std::string> positions = {position, std::to_string(kMappedToNobody),
                                               std::to_string(kUnmapped), position + ".0", ""};
+  const std::string orderDetails = DwdFAccountOrder::TableName(MysqlTableSet::kTest);
+  const DatabaseHandles db{h.analysis, h.velmor, h.subject, nullptr};
 
-  // The first row of each key (or "not found"), by the single lookup and from the batch.
-  const auto same = [&]<class Record>(const char* name, auto single, auto batch,
-                                      const std::vector<std::string>& keys) {
-    Result<KeyedRows<Record>> many = batch(keys);
-    ASSERT_TRUE(many.ok()) << name << ": " << many.error();
-    for (const std::string& key : keys) {
-      const auto found = many->find(key);
-      const Lookup<Record> fromBatch =
-          found == many->end() || found->second.empty()
-              ? Lookup<Record>(std::optional<Record>())
-              : Lookup<Record>(std::optional<Record>(found->second.front()));
-      EXPECT_EQ(outcome(fromBatch), outcome(single(key))) << name << " '" << key << "'";
-    }
-  };
-  for (SaleRecordForm form : {SaleRecordForm::kEarliest, SaleRecordForm::kLatestCompact}) {
-    same.operator()<OrderSaleRecord>(
-        "sale record", [&](const std::string& k) { return saleRecordOfOrder(*h.velmor, k, form); },
-        [&](const auto& keys) { return saleRecordsOfOrders(*h.velmor, keys, form); }, codes);
-  }
-  same.operator()<OrderSaleRecord>(
-      "effective sale record",
-      [&](const std::string& k) { return firstEffectiveSaleRecord(*h.velmor, k); },
-      [&](const auto& keys) { return effectiveSaleRecordsOfOrders(*h.velmor, keys); }, codes);
-  same.operator()<DataexportOrder>(
-      "order", [&](const std::string& k) { return orderOfCode(*h.analysis, k); },
-      [&](const auto& keys) { return ordersOfCodes(*h.analysis, keys); }, codes);
-  same.operator()<DwdFAccountOrder>(
-      "order detail",
-      [&](const std::string& k) {
-        return orderDetailOfCode(*h.analysis, DwdFAccountOrder::TableName(MysqlTableSet::kTest), k);
-      },
-      [&](const auto& keys) {
-        return orderDetailsOfCodes(*h.analysis, DwdFAccountOrder::TableName(MysqlTableSet::kTest),
-                                   keys);
-      },
-      codes);
-  same.operator()<Contract>(
-      "contract", [&](const std::string& k) { return contractOfOrder(*h.analysis, k); },
-      [&](const auto& keys) { return contractsOfOrders(*h.analysis, keys); }, codes);
-  same.operator()<ReturnMoneyRecord>(
-      "paid return", [&](const std::string& k) { return firstPaidReturn(*h.analysis, k); },
-      [&](const auto& keys) { return firstPaidReturnsOfOrders(*h.analysis, keys); }, codes);
-  same.operator()<ReturnMoneyRecord>(
-      "return", [&](const std::string& k) { return returnOfOrder(*h.analysis, k); },
-      [&](const auto& keys) { return firstReturnsOfOrders(*h.analysis, keys); }, codes);
-  same.operator()<WeixinPay>(
-      "weixin", [&](const std::string& k) { return weixinPayOfTradeNo(*h.analysis, k); },
-      [&](const auto& keys) { return weixinPaysOfTradeNos(*h.analysis, keys); }, codes);
-  same.operator()<AliPay>(
-      "ali", [&](const std::string& k) { return aliPayOfTradeNo(*h.analysis, k); },
-      [&](const auto& keys) { return aliPaysOfTradeNos(*h.analysis, keys); }, codes);
-  same.operator()<DwdFUserbaseBaseinfo>(
-      "user", [&](const std::string& k) { return userOfUserid(*h.subject, k); },
-      [&](const auto& keys) { return usersOfUserids(*h.subject, keys); }, codes);
+  for (LookupForm form : {LookupForm::kPage, LookupForm::kRunWide}) {
+    SCOPED_TRACE(form == LookupForm::kPage ? "page" : "run-wide");
+    RunLookups run(db, orderDetails, form);
+    PageLookups page(run);
+    // The ids of each key's rows, first row first, by the single statement and by the form.
+    const auto same = [&]<class Record>(const LookupSpec<Record>& spec) {
+      const MysqlDB& source = sourceDb(db, spec.db);
+      page.fetch(spec, codes);
+      for (const std::string& key : codes) {
+        EXPECT_EQ(outcome(page.first(spec, key)),
+                  outcome(singleFirst(source, spec, run.tableOf(spec), key)))
+            << spec.name << " '" << key << "'";
+        const Result<std::vector<Record>> all = page.all(spec, key);
+        const Result<std::vector<Record>> single = singleAll(source, spec, run.tableOf(spec), key);
+        ASSERT_TRUE(all.ok() && single.ok());
+        std::vector<int64_t> ids;
+        std::vector<int64_t> singleIds;
+        for (const Record& r : *all) ids.push_back(r.ID);
+        for (const Record& r : *single) singleIds.push_back(r.ID);
+        std::sort(singleIds.begin(), singleIds.end());
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(ids, singleIds) << spec.name << " '" << key << "'";
+      }
+    };
+    same(kEarliestSaleRecord);
+    same(kLatestSaleRecordCompact);
+    same(kFirstEffectiveSaleRecord);
+    same(kOrderOfCode);
+    same(kOrderDetailOfCode);
+    same(kContractOfOrder);
+    same(kFirstPaidReturn);
+    same(kReturnOfOrder);
+    same(kReturnsOfOrder);
+    same(kWeixinPayOfTradeNo);
+    same(kAliPayOfTradeNo);
+    same(kUserOfUserid);
 
-  // The registration time's rows carry no id: compared by what they hold.
-  Result<KeyedRows<RegistrationTimeRow>> times = enterpriseRegisterTimes(*h.subject, positions);
-  ASSERT_TRUE(times.ok()) << times.error();
-  for (const std::string& key : positions) {
-    const Lookup<RegistrationTimeRow> single = enterpriseRegisterTime(*h.subject, key);
-    ASSERT_TRUE(single.ok()) << single.error();
-    const auto found = times->find(key);
-    const bool inBatch = found != times->end() && !found->second.empty();
-    ASSERT_EQ(inBatch, single->has_value()) << key;
-    if (inBatch) {
-      EXPECT_EQ(found->second.front().PositionId, (*single)->PositionId) << key;
-      EXPECT_EQ(found->second.front().LRegistedate, (*single)->LRegistedate) << key;
+    // The registration time's rows carry no id: compared by what they hold.
+    page.fetchRegistrationTimes(positions);
+    for (const std::string& key : positions) {
+      const Lookup<RegistrationTimeRow> single = enterpriseRegisterTime(*h.subject, key);
+      const Lookup<RegistrationTimeRow> paged = page.enterpriseRegisterTime(key);
+      ASSERT_TRUE(single.ok() && paged.ok()) << key;
+      ASSERT_EQ(paged->has_value(), single->has_value()) << key;
+      if (paged->has_value()) {
+        EXPECT_EQ((*paged)->PositionId, (*single)->PositionId) << key;
+        EXPECT_EQ((*paged)->LRegistedate, (*single)->LRegistedate) << key;
+      }
     }
-  }
-
-  // Every collection of the order, in any order.
-  Result<KeyedRows<ReturnMoneyRecord>> returns = returnsOfOrders(*h.analysis, codes);
-  ASSERT_TRUE(returns.ok()) << returns.error();
-  for (const std::string& key : codes) {
-    const Result<std::vector<ReturnMoneyRecord>> one = returnsOfOrder(*h.analysis, key);
-    ASSERT_TRUE(one.ok()) << one.error();
-    std::vector<int64_t> single;
-    for (const ReturnMoneyRecord& r : one.value()) single.push_back(r.ID);
-    std::vector<int64_t> batch;
-    if (returns->contains(key)) {
-      for (const ReturnMoneyRecord& r : returns->at(key)) batch.push_back(r.ID);
+    EXPECT_EQ(page.singleLookups(), 0);
+    EXPECT_EQ(page.failures(), 0);
+    if (form == LookupForm::kRunWide) {
+      EXPECT_NE(run.summary().find("contract.order_code=run-wide rows=2"), std::string::npos)
+          << run.summary();
     }
-    std::sort(single.begin(), single.end());
-    std::sort(batch.begin(), batch.end());
-    EXPECT_EQ(batch, single) << key;
   }
 }
 

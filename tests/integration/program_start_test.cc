@@ -65,6 +65,11 @@ TEST_P(ProgramTest, BrokenOrMissingConfigEndsStartUp) {
        "InitConfig err Run.StopTimeout: \"2562047h47m16s\" is longer than 1000h\n"},
       {"retry time just past 1000h", file("[Run]\nRetryFor = \"1000h0m0.001s\"\n"),
        "InitConfig err Run.RetryFor: \"1000h0m0.001s\" is longer than 1000h\n"},
+      {"lookup memory without a known unit", file("[Run]\nLookupMemory = \"1GB\"\n"),
+       "InitConfig err Run.LookupMemory: \"1GB\" is not a size such as \"1GiB\" or \"512MiB\" "
+       "up to 1024GiB\n"},
+      {"lookup memory just past 1024GiB", file("[Run]\nLookupMemory = \"1048577MiB\"\n"),
+       "InitConfig err Run.LookupMemory: \"1048577MiB\" is not a size"},
       {"dangling symbolic link", behindGood([](const TempDir& dir) {
          std::filesystem::create_symlink("gone.toml", dir.path() / "config.toml");
        }),

@@ -49,11 +49,15 @@ class RowFacts : public ::testing::Test {
   static PageLookups lookups() {
     static const DatabaseHandles handles{&sources_->analysis.db(), &sources_->velmor.db(),
                                          &sources_->subject.db(), nullptr};
-    return PageLookups(handles, DwdFAccountOrder::TableName(MysqlTableSet::kPlain));
+    static RunLookups run(handles, DwdFAccountOrder::TableName(MysqlTableSet::kPlain),
+                          LookupForm::kPage);
+    return PageLookups(run);
   }
   const MysqlDB neverOpened_;  // every statement fails
   const DatabaseHandles neverHandles_{&neverOpened_, &neverOpened_, &neverOpened_, nullptr};
-  const PageLookups never_{neverHandles_, DwdFAccountOrder::TableName(MysqlTableSet::kPlain)};
+  RunLookups neverRun_{neverHandles_, DwdFAccountOrder::TableName(MysqlTableSet::kPlain),
+                       LookupForm::kPage};
+  const PageLookups never_{neverRun_};
 };
 
 ScratchSources* RowFacts::sources_ = nullptr;
@@ -63,7 +67,8 @@ class FilterOfTest : public ::testing::Test {
  protected:
   const MysqlDB never_;
   const DatabaseHandles handles_{&never_, &never_, &never_, nullptr};
-  const PageLookups page{handles_, DwdFAccountOrder::TableName(MysqlTableSet::kPlain)};
+  RunLookups run_{handles_, DwdFAccountOrder::TableName(MysqlTableSet::kPlain), LookupForm::kPage};
+  const PageLookups page{run_};
 };
 
 TEST_F(FilterOfTest, ShortFormLogsTheErrorUnderThePipelinesMessage) {

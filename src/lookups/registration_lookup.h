@@ -1,6 +1,6 @@
 #pragma once
-// Lookups of a user's base information and an enterprise user's registration time (both on
-// VelmorSubjectDB).
+// The lookup of an enterprise user's registration time (on VelmorSubjectDB). Not declared as the
+// other lookups: it joins two tables, and its key is compared with a BIGINT column.
 
 #include <string_view>
 
@@ -11,10 +11,6 @@
 
 namespace ao {
 
-// The dwd_f_userbase_baseinfo row of the user id (lowest id).
-Lookup<DwdFUserbaseBaseinfo> userOfUserid(const MysqlDB& velmorSubject, std::string_view userid,
-                                          bool logged = false);
-
 // The first row (by the mapping's id) of the position id's mappings
 // (Velmor_subjectdb.dwd_f_userbase_id_mapping) left-joined with the users they map to;
 // l_registedate is absent when the mapped user has no row. Not found when the position id has no
@@ -24,10 +20,7 @@ Lookup<RegistrationTimeRow> enterpriseRegisterTime(const MysqlDB& velmorSubject,
                                                    std::string_view positionId,
                                                    bool logged = false);
 
-// The same for many ids in one statement each, every key's rows in the order of the lookup.
-Result<KeyedRows<DwdFUserbaseBaseinfo>> usersOfUserids(const MysqlDB& velmorSubject,
-                                                       const std::vector<std::string>& userids,
-                                                       bool logged = false);
+// The same for many ids in one statement, every key's rows in the order of the lookup.
 Result<KeyedRows<RegistrationTimeRow>> enterpriseRegisterTimes(
     const MysqlDB& velmorSubject, const std::vector<std::string>& positionIds, bool logged = false);
 

@@ -1,4 +1,4 @@
-#include "lookups/user_lookups.h"
+#include "lookups/registration_lookup.h"
 
 #include <string>
 #include <vector>
@@ -18,16 +18,6 @@ constexpr std::string_view kRegistrationTimeQuery =
 
 }  // namespace
 
-Lookup<DwdFUserbaseBaseinfo> userOfUserid(const MysqlDB& velmorSubject, std::string_view userid,
-                                          bool logged) {
-  return velmorSubject.first<DwdFUserbaseBaseinfo>(
-      Select{.table = DwdFUserbaseBaseinfo::TableName(),
-             .where = "userid = ? ",
-             .params = {std::string(userid)},
-             .orderBy = "id asc",
-             .logged = logged});
-}
-
 Lookup<RegistrationTimeRow> enterpriseRegisterTime(const MysqlDB& velmorSubject,
                                                    std::string_view positionId, bool logged) {
   Result<std::vector<RegistrationTimeRow>> rows = velmorSubject.raw<RegistrationTimeRow>(
@@ -35,21 +25,6 @@ Lookup<RegistrationTimeRow> enterpriseRegisterTime(const MysqlDB& velmorSubject,
   if (!rows.ok()) return rows.failure();
   if (rows->empty()) return std::optional<RegistrationTimeRow>();
   return std::optional<RegistrationTimeRow>(rows->front());
-}
-
-Result<KeyedRows<DwdFUserbaseBaseinfo>> usersOfUserids(const MysqlDB& velmorSubject,
-                                                       const std::vector<std::string>& userids,
-                                                       bool logged) {
-  const std::string table = DwdFUserbaseBaseinfo::TableName();
-  // Of the user only the registration time is read.
-  static constexpr std::string_view kColumns[] = {"id", "userid", "l_registedate"};
-  return selectByKeys<DwdFUserbaseBaseinfo>(velmorSubject,
-                                            {.table = table,
-                                             .keyColumn = "userid",
-                                             .byId = IdOrder::kAscending,
-                                             .columns = kColumns,
-                                             .logged = logged},
-                                            userids);
 }
 
 Result<KeyedRows<RegistrationTimeRow>> enterpriseRegisterTimes(

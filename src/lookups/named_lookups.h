@@ -1,0 +1,145 @@
+#pragma once
+// Every lookup the pipelines make, each declared once (lookup_spec.h). The single statements'
+// texts are those the statement log has always shown; where two lookups differ only in that
+// spelling (the sale records), each pipeline keeps its own.
+
+#include <string_view>
+
+#include "lookups/lookup_spec.h"
+#include "records/detail_records.h"
+#include "records/source_records.h"
+
+namespace ao {
+namespace named_lookups_detail {
+
+// Of the stored order detail only its order status is read; of the contract its status, code and
+// time; of the user its registration time.
+inline constexpr std::string_view kOrderDetailColumns[] = {"id", "order_code", "order_status"};
+inline constexpr std::string_view kContractColumns[] = {"id", "order_code", "contract_status",
+                                                        "contract_code", "contract_time"};
+inline constexpr std::string_view kUserColumns[] = {"id", "userid", "l_registedate"};
+
+inline bool earliestReturnFirst(const ReturnMoneyRecord& a, const ReturnMoneyRecord& b) {
+  // As "ORDER BY return_time asc, id asc": a NULL time first.
+  if (a.ReturnTime != b.ReturnTime) return a.ReturnTime < b.ReturnTime;
+  return a.ID < b.ID;
+}
+
+}  // namespace named_lookups_detail
+
+// The dataexport_order row with the order number (lowest id).
+inline constexpr LookupSpec<DataexportOrder> kOrderOfCode{.name = "dataexport_order.order_code",
+                                                          .table = "dataexport_order",
+                                                          .keyColumn = "order_code",
+                                                          .where = "order_code =? ",
+                                                          .orderBy = "id asc"};
+
+// The order detail already stored for the order number (lowest id), in the run's order-detail
+// table (dwd_f_account_order, its "_test" namesake or the staging table of this run).
+inline constexpr LookupSpec<DwdFAccountOrder> kOrderDetailOfCode{
+    .name = "order_detail.order_code",
+    .keyColumn = "order_code",
+    .columns = named_lookups_detail::kOrderDetailColumns,
+    .where = "order_code =? ",
+    .orderBy = "id asc"};
+
+// The order's contract with the lowest id.
+inline constexpr LookupSpec<Contract> kContractOfOrder{
+    .name = "contract.order_code",
+    .table = "contract",
+    .keyColumn = "order_code",
+    .columns = named_lookups_detail::kContractColumns,
+    .where = "order_code = ? ",
+    .orderBy = "id asc"};
+
+// The order's earliest or latest sale record, whatever its state; "compact" is the spelling of
+// the returns and return changes ("ordercode =? ").
+inline constexpr LookupSpec<OrderSaleRecord> kEarliestSaleRecord{
+    .name = "order_sale_record.ordercode",
+    .db = SourceDb::kVelmor,
+    .table = "order_sale_record",
+    .keyColumn = "ordercode",
+    .where = "ordercode = ? ",
+    .orderBy = "id asc"};
+inline constexpr LookupSpec<OrderSaleRecord> kLatestSaleRecord{
+    .name = "order_sale_record.ordercode",
+    .db = SourceDb::kVelmor,
+    .table = "order_sale_record",
+    .keyColumn = "ordercode",
+    .order = highestIdFirst<OrderSaleRecord>,
+    .where = "ordercode = ? ",
+    .orderBy = "id desc"};
+inline constexpr LookupSpec<OrderSaleRecord> kEarliestSaleRecordCompact{
+    .name = "order_sale_record.ordercode",
+    .db = SourceDb::kVelmor,
+    .table = "order_sale_record",
+    .keyColumn = "ordercode",
+    .where = "ordercode =? ",
+    .orderBy = "id asc"};
+inline constexpr LookupSpec<OrderSaleRecord> kLatestSaleRecordCompact{
+    .name = "order_sale_record.ordercode",
+    .db = SourceDb::kVelmor,
+    .table = "order_sale_record",
+    .keyColumn = "ordercode",
+    .order = highestIdFirst<OrderSaleRecord>,
+    .where = "ordercode =? ",
+    .orderBy = "id desc"};
+
+// The order's earliest sale record that is neither pending (2) nor voided (-2).
+inline constexpr LookupSpec<OrderSaleRecord> kFirstEffectiveSaleRecord{
+    .name = "order_sale_record.ordercode effective",
+    .db = SourceDb::kVelmor,
+    .table = "order_sale_record",
+    .keyColumn = "ordercode",
+    .condition = "t.state != 2 AND t.state != -2",
+    .where = "ordercode =? AND state !=2 AND state !=-2 ",
+    .orderBy = "id asc"};
+
+// The dwd_f_userbase_baseinfo row of the user id (lowest id).
+inline constexpr LookupSpec<DwdFUserbaseBaseinfo> kUserOfUserid{
+    .name = "dwd_f_userbase_baseinfo.userid",
+    .db = SourceDb::kVelmorSubject,
+    .table = "dwd_f_userbase_baseinfo",
+    .keyColumn = "userid",
+    .columns = named_lookups_detail::kUserColumns,
+    .where = "userid = ? ",
+    .orderBy = "id asc"};
+
+// The order's first collection in force (state 1): the earliest return time, then lowest id.
+inline constexpr LookupSpec<ReturnMoneyRecord> kFirstPaidReturn{
+    .name = "return_money_record.order_code paid",
+    .table = "return_money_record",
+    .keyColumn = "order_code",
+    .condition = "t.state = 1",
+    .order = named_lookups_detail::earliestReturnFirst,
+    .where = "order_code = ? AND state = 1",
+    .orderBy = "return_time asc, id asc"};
+
+// Every return-money record of the order, whatever its state.
+inline constexpr LookupSpec<ReturnMoneyRecord> kReturnsOfOrder{
+    .name = "return_money_record.order_code",
+    .table = "return_money_record",
+    .keyColumn = "order_code",
+    .where = "order_code = ? "};
+
+// The order's return-money record with the lowest id, whatever its state.
+inline constexpr LookupSpec<ReturnMoneyRecord> kReturnOfOrder{
+    .name = "return_money_record.order_code",
+    .table = "return_money_record",
+    .keyColumn = "order_code",
+    .where = "order_code =? ",
+    .orderBy = "id asc"};
+
+// The weixin_pay and ali_pay rows with the merchant trade number (lowest id).
+inline constexpr LookupSpec<WeixinPay> kWeixinPayOfTradeNo{.name = "weixin_pay.out_trade_no",
+                                                           .table = "weixin_pay",
+                                                           .keyColumn = "out_trade_no",
+                                                           .where = "out_trade_no = ? ",
+                                                           .orderBy = "id asc"};
+inline constexpr LookupSpec<AliPay> kAliPayOfTradeNo{.name = "ali_pay.out_trade_no",
+                                                     .table = "ali_pay",
+                                                     .keyColumn = "out_trade_no",
+                                                     .where = "out_trade_no = ? ",
+                                                     .orderBy = "id asc"};
+
+}  // namespace ao

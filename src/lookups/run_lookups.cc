@@ -1,0 +1,51 @@
+#include "lookups/run_lookups.h"
+
+namespace ao {
+
+namespace log = common_utils::log;
+
+const MysqlDB& sourceDb(const DatabaseHandles& db, SourceDb which) {
+  switch (which) {
+    case SourceDb::kAnalysis:
+      return *db.analysis;
+    case SourceDb::kVelmor:
+      return *db.velmor;
+    case SourceDb::kVelmorSubject:
+      return *db.velmorSubject;
+  }
+  return *db.analysis;
+}
+
+RunLookups::Slot& RunLookups::slotOf(std::string_view name) {
+  std::lock_guard lock(slotsMutex_);
+  auto found = slots_.find(name);
+  if (found == slots_.end()) found = slots_.emplace(name, std::make_unique<Slot>()).first;
+  return *found->second;
+}
+
+int64_t RunLookups::estimatedRows(const MysqlDB& db, std::string_view table) {
+  Result<RowSet> rows = db.query(
+      "SELECT TABLE_ROWS FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND "
+      "TABLE_NAME = ?",
+      {std::string(table)});
+  int64_t estimate = 0;
+  if (rows.ok() && !rows->empty() && !assignCell(rows->at(0, 0), estimate).ok()) estimate = 0;
+  return estimate;
+}
+
+void RunLookups::logOutcome(std::string_view name, const std::string& outcome) {
+  log::Info("lookup form", log::String("lookup", std::string(name)), log::String("form", outcome));
+}
+
+std::string RunLookups::summary() const {
+  std::lock_guard lock(slotsMutex_);
+  std::string text;
+  for (const auto& [name, slot] : slots_) {
+    std::lock_guard slotLock(slot->loading);
+    text += text.empty() ? "" : ", ";
+    text += name + "=" + slot->outcome;
+  }
+  return text;
+}
+
+}  // namespace ao

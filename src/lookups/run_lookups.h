@@ -1,0 +1,115 @@
+#pragma once
+// The lookups of one run: the handles they read, the form they take, and the rows loaded for the
+// run-wide form, shared by every page of every pipeline.
+//
+// A lookup takes the run-wide form (loaded_rows.h) when its key column is utf8mb4 text and its
+// rows fit what is left of the run's memory for lookups (Run.LookupMemory); otherwise the page
+// form (keyed_select.h). Lookups of one name (LookupSpec::name) read the same table, key,
+// condition and columns, and share one load. A table is loaded when a page first asks it, so the
+// performance changes of account_order_mysql load the order details after they are stored.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "common_utils/log/log.h"
+#include "db/database_handles.h"
+#include "lookups/loaded_rows.h"
+#include "lookups/lookup_spec.h"
+
+namespace ao {
+
+enum class LookupForm {
+  kSingle,   // every lookup by each row's own statement (--single-lookups)
+  kPage,     // one statement per lookup and page
+  kRunWide,  // the page form, and the run-wide form for every table that fits
+};
+
+inline constexpr int64_t kDefaultLookupMemory = int64_t{1} << 30;
+
+class RunLookups {
+ public:
+  // `orderDetailTable`: the MySQL order-detail table the run reads. `memory`: what the run-wide
+  // rows may take (0: none, the page form only).
+  RunLookups(const DatabaseHandles& db, std::string orderDetailTable, LookupForm form,
+             int64_t memory = kDefaultLookupMemory)
+      : db_(db),
+        orderDetailTable_(std::move(orderDetailTable)),
+        form_(memory > 0 || form != LookupForm::kRunWide ? form : LookupForm::kPage),
+        budget_(memory) {}
+  RunLookups(const RunLookups&) = delete;
+  RunLookups& operator=(const RunLookups&) = delete;
+
+  const DatabaseHandles& handles() const { return db_; }
+  LookupForm form() const { return form_; }
+  const MysqlDB& dbOf(SourceDb which) const { return sourceDb(db_, which); }
+  template <class Record>
+  std::string_view tableOf(const LookupSpec<Record>& spec) const {
+    return spec.table.empty() ? std::string_view(orderDetailTable_) : spec.table;
+  }
+
+  // The run-wide rows of the lookup, loaded at the first call; null when the lookup keeps the
+  // page form (or the rows could not be loaded: a line says why).
+  template <class Record>
+  const LoadedRows<Record>* loaded(const LookupSpec<Record>& spec);
+
+  // "<name>=run-wide rows=N MiB=M, <name>=page (<why>), ...": what each lookup that loaded, or
+  // tried to, took.
+  std::string summary() const;
+
+ private:
+  struct Slot {
+    std::mutex loading;
+    bool tried = false;
+    std::shared_ptr<const void> rows;  // a LoadedRows<Record>; null: the page form
+    std::string outcome;               // for the summary
+  };
+
+  Slot& slotOf(std::string_view name);
+  // The server's estimate of the table's rows (0: unknown).
+  static int64_t estimatedRows(const MysqlDB& db, std::string_view table);
+  static void logOutcome(std::string_view name, const std::string& outcome);
+
+  const DatabaseHandles& db_;
+  const std::string orderDetailTable_;
+  const LookupForm form_;
+  MemoryBudget budget_;
+  mutable std::mutex slotsMutex_;
+  std::map<std::string, std::unique_ptr<Slot>, std::less<>> slots_;
+};
+
+template <class Record>
+const LoadedRows<Record>* RunLookups::loaded(const LookupSpec<Record>& spec) {
+  if (form_ != LookupForm::kRunWide) return nullptr;
+  Slot& slot = slotOf(spec.name);
+  std::lock_guard lock(slot.loading);
+  if (slot.tried) return static_cast<const LoadedRows<Record>*>(slot.rows.get());
+  slot.tried = true;
+  const MysqlDB& db = dbOf(spec.db);
+  const std::string_view table = tableOf(spec);
+  Result<std::optional<KeyCollation>> collation = KeyCollation::of(db, table, spec.keyColumn);
+  if (!collation.ok() || !collation->has_value()) {
+    slot.outcome =
+        collation.ok() ? "page (key not utf8mb4 text)" : "page (" + collation.error() + ")";
+    logOutcome(spec.name, slot.outcome);
+    return nullptr;
+  }
+  auto rows = std::make_shared<LoadedRows<Record>>(std::move(**collation));
+  Result<LoadOutcome> outcome = loadRows(db, spec, table, *rows, budget_, estimatedRows(db, table));
+  if (!outcome.ok() || !outcome->notKept.empty()) {
+    slot.outcome = "page (" + (outcome.ok() ? outcome->notKept : outcome.error()) + ")";
+    logOutcome(spec.name, slot.outcome);
+    return nullptr;
+  }
+  slot.outcome = "run-wide rows=" + std::to_string(rows->rows()) +
+                 " MiB=" + std::to_string((rows->bytes() + (1 << 19)) >> 20);
+  logOutcome(spec.name, slot.outcome);
+  slot.rows = rows;
+  return rows.get();
+}
+
+}  // namespace ao
