@@ -1,6 +1,7 @@
 #pragma once
 // The run-wide form of a lookup: its table's rows (only the declared columns, only the rows of its
-// condition) streamed once, by pages in id order, and every key answered from memory. Keys are
+// condition) streamed once, by pages in id order, kept packed (packed_record.h), and every key
+// answered from memory. Keys are
 // matched by their comparison form under the column's collation, as the server gives it
 // (key_collation.h), so a key finds exactly the rows `column = ?` finds; a key spelled as some
 // stored key is found without asking the server.
@@ -19,6 +20,7 @@
 
 #include "lookups/key_collation.h"
 #include "lookups/lookup_spec.h"
+#include "lookups/packed_record.h"
 
 namespace ao {
 
@@ -41,48 +43,47 @@ class MemoryBudget {
   std::atomic<int64_t> left_;
 };
 
-// About what a record takes in memory: itself and its texts beyond the inline buffer.
-template <class Record>
-int64_t recordBytes(const Record& record) {
-  int64_t bytes = sizeof(Record);
-  forEachColumn(record, [&](std::string_view, const auto& field) {
-    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(field)>, std::string>) {
-      if (field.capacity() > 15) bytes += static_cast<int64_t>(field.capacity()) + 1;
-    }
-  });
-  return bytes;
-}
-
 template <class Record>
 class LoadedRows {
  public:
+  // A key's rows, each packed, in id order.
+  using Rows = std::vector<std::string>;
+
   explicit LoadedRows(KeyCollation collation) : collation_(std::move(collation)) {}
 
   const KeyCollation& collation() const { return collation_; }
   // The rows of a key spelled exactly as a stored key; null when no stored key is so spelled.
-  const std::vector<Record>* rowsSpelled(const std::string& key) const {
+  const Rows* rowsSpelled(const std::string& key) const {
     const auto found = bySpelling_.find(key);
     return found == bySpelling_.end() ? nullptr : found->second;
   }
   // The rows of a key whose comparison form is `form` (none: empty).
-  const std::vector<Record>& rowsOfForm(const std::string& form) const {
-    static const std::vector<Record> none;
+  const Rows& rowsOfForm(const std::string& form) const {
+    static const Rows none;
     const auto found = byForm_.find(form);
     return found == byForm_.end() ? none : found->second;
+  }
+  // The records of rows.
+  std::vector<Record> records(const Rows& rows) const {
+    std::vector<Record> records;
+    records.reserve(rows.size());
+    for (const std::string& row : rows) records.push_back(packer_->unpack(row));
+    return records;
   }
   int64_t rows() const { return rows_; }
   int64_t bytes() const { return bytes_; }
 
-  // Adds a stored row; the bytes it took.
-  int64_t add(std::string form, std::string spelling, Record record) {
-    int64_t bytes = recordBytes(record);
+  // Adds a stored row, read with `fieldColumns` (the same for every row); the bytes it took.
+  int64_t add(std::string form, std::string spelling, const Record& record,
+              const std::vector<int>& fieldColumns) {
+    if (!packer_) packer_.emplace(fieldColumns);
+    std::string packed = packer_->pack(record);
+    int64_t bytes = kRowBytes + static_cast<int64_t>(packed.capacity());
     auto [rows, newForm] = byForm_.try_emplace(std::move(form));
     if (newForm) bytes += kKeyBytes + static_cast<int64_t>(rows->first.capacity());
-    rows->second.push_back(std::move(record));
-    if (!bySpelling_.contains(spelling)) {
-      bytes += kKeyBytes + static_cast<int64_t>(spelling.capacity());
-      bySpelling_.emplace(std::move(spelling), &rows->second);
-    }
+    rows->second.push_back(std::move(packed));
+    const auto [spelled, newSpelling] = bySpelling_.try_emplace(std::move(spelling), &rows->second);
+    if (newSpelling) bytes += kKeyBytes + static_cast<int64_t>(spelled->first.capacity());
     ++rows_;
     bytes_ += bytes;
     return bytes;
@@ -91,10 +92,13 @@ class LoadedRows {
  private:
   // A key's entry in a map besides its text: node, hash slot, vector.
   static constexpr int64_t kKeyBytes = 96;
+  // A packed row besides its bytes: its string and the allocation's own.
+  static constexpr int64_t kRowBytes = sizeof(std::string) + 16;
 
   KeyCollation collation_;
-  std::unordered_map<std::string, std::vector<Record>> byForm_;
-  std::unordered_map<std::string, const std::vector<Record>*> bySpelling_;
+  std::optional<RecordPacker<Record>> packer_;
+  std::unordered_map<std::string, Rows> byForm_;
+  std::unordered_map<std::string, const Rows*> bySpelling_;
   int64_t rows_ = 0;
   int64_t bytes_ = 0;
 };
@@ -150,7 +154,7 @@ Result<LoadOutcome> loadRows(const MysqlDB& db, const LookupSpec<Record>& spec,
       }
       std::optional<std::string> form = into.collation().formOf(std::move(weight));
       if (!form) return dropped("a key's weight is not made of whole units");
-      pageBytes += into.add(std::move(*form), std::move(spelling), std::move(record));
+      pageBytes += into.add(std::move(*form), std::move(spelling), record, columns);
     }
     if (!budget.take(pageBytes)) return dropped("beyond the memory for lookups");
     taken += pageBytes;

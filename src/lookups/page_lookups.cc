@@ -36,10 +36,10 @@ void PageLookups::fetchRegistrationTimes(const Keys& positionIds) {
 
 Lookup<RegistrationTimeRow> PageLookups::enterpriseRegisterTime(
     const std::string& positionId) const {
-  const auto found = registrations_.byKey.find(positionId);
-  if (found != registrations_.byKey.end()) {
-    if (found->second->empty()) return std::optional<RegistrationTimeRow>();
-    return std::optional<RegistrationTimeRow>(found->second->front());
+  const auto found = registrations_.rows.find(positionId);
+  if (found != registrations_.rows.end()) {
+    if (found->second.empty()) return std::optional<RegistrationTimeRow>();
+    return std::optional<RegistrationTimeRow>(found->second.front());
   }
   return counted(ao::enterpriseRegisterTime(*db().velmorSubject, positionId));
 }

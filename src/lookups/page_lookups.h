@@ -65,11 +65,12 @@ class PageLookups {
   struct FetchedBase {
     virtual ~FetchedBase() = default;
   };
-  // What one lookup fetched: each key asked, with its rows (in the loaded rows, or in `owned`).
+  // What one lookup fetched: each key asked, with its rows (maybe none), and its run-wide rows,
+  // if it has them.
   template <class Record>
   struct Fetched : FetchedBase {
-    std::unordered_map<std::string, const std::vector<Record>*> byKey;
-    KeyedRows<Record> owned;
+    const LoadedRows<Record>* loaded = nullptr;
+    KeyedRows<Record> rows;
   };
 
   template <class Record>
@@ -85,7 +86,10 @@ class PageLookups {
   // Keeps the rows a page statement found for `keys` (a key without rows: none).
   template <class Record>
   static void keep(Fetched<Record>& into, Keys keys, KeyedRows<Record> rows);
-  // Answers keys from the run-wide rows; the keys left over.
+  template <class Record>
+  static void keep(Fetched<Record>& into, std::string key, std::vector<Record> rows);
+  // Answers keys from the run-wide rows, by their spelling or else their comparison form; the
+  // keys left over.
   template <class Record>
   Keys fromLoaded(const LoadedRows<Record>& loaded, const MysqlDB& db, Fetched<Record>& into,
                   Keys keys);
@@ -134,8 +138,8 @@ const std::vector<Record>* PageLookups::fetched(const LookupSpec<Record>& spec,
                                                 const std::string& key) const {
   const Fetched<Record>* from = fetchedOf(spec);
   if (from == nullptr) return nullptr;
-  const auto found = from->byKey.find(key);
-  return found == from->byKey.end() ? nullptr : found->second;
+  const auto found = from->rows.find(key);
+  return found == from->rows.end() ? nullptr : &found->second;
 }
 
 template <class Record>
@@ -143,22 +147,22 @@ PageLookups::Keys PageLookups::notFetched(const Fetched<Record>& from, const Key
   Keys missing;
   std::unordered_set<std::string_view> seen;
   for (const std::string& key : keys) {
-    if (!from.byKey.contains(key) && seen.insert(key).second) missing.push_back(key);
+    if (!from.rows.contains(key) && seen.insert(key).second) missing.push_back(key);
   }
   return missing;
 }
 
 template <class Record>
+void PageLookups::keep(Fetched<Record>& into, std::string key, std::vector<Record> rows) {
+  into.rows.insert_or_assign(std::move(key), std::move(rows));
+}
+
+template <class Record>
 void PageLookups::keep(Fetched<Record>& into, Keys keys, KeyedRows<Record> rows) {
-  static const std::vector<Record> none;
   for (std::string& key : keys) {
     const auto found = rows.find(key);
-    if (found == rows.end()) {
-      into.byKey.emplace(std::move(key), &none);
-    } else {
-      const auto kept = into.owned.emplace(key, std::move(found->second)).first;
-      into.byKey.emplace(std::move(key), &kept->second);
-    }
+    keep(into, std::move(key),
+         found == rows.end() ? std::vector<Record>() : std::move(found->second));
   }
 }
 
@@ -167,8 +171,8 @@ PageLookups::Keys PageLookups::fromLoaded(const LoadedRows<Record>& loaded, cons
                                           Fetched<Record>& into, Keys keys) {
   Keys unspelled;
   for (std::string& key : keys) {
-    if (const std::vector<Record>* rows = loaded.rowsSpelled(key)) {
-      into.byKey.emplace(std::move(key), rows);
+    if (const auto* rows = loaded.rowsSpelled(key)) {
+      keep(into, std::move(key), loaded.records(*rows));
     } else {
       unspelled.push_back(std::move(key));
     }
@@ -177,7 +181,7 @@ PageLookups::Keys PageLookups::fromLoaded(const LoadedRows<Record>& loaded, cons
   Keys left;
   for (std::size_t i = 0; i < unspelled.size(); ++i) {
     if (i < forms.size() && forms[i]) {
-      into.byKey.emplace(std::move(unspelled[i]), &loaded.rowsOfForm(*forms[i]));
+      keep(into, std::move(unspelled[i]), loaded.records(loaded.rowsOfForm(*forms[i])));
     } else {
       left.push_back(std::move(unspelled[i]));
     }
@@ -189,10 +193,11 @@ template <class Record>
 void PageLookups::fetch(const LookupSpec<Record>& spec, const Keys& keys, bool logged) {
   if (run_->form() == LookupForm::kSingle) return;
   Fetched<Record>& into = fetchedFor(spec);
+  if (into.loaded == nullptr) into.loaded = run_->loaded(spec);
   Keys missing = notFetched(into, keys);
   if (missing.empty()) return;
-  if (const LoadedRows<Record>* loaded = run_->loaded(spec)) {
-    missing = fromLoaded(*loaded, run_->dbOf(spec.db), into, std::move(missing));
+  if (into.loaded != nullptr) {
+    missing = fromLoaded(*into.loaded, run_->dbOf(spec.db), into, std::move(missing));
     if (missing.empty()) return;
   }
   Result<KeyedRows<Record>> rows =
