@@ -1,9 +1,9 @@
 #include "db/mysql/mysql_time.h"
 
-#include <time.h>
-
 #include <chrono>
 #include <cstdio>
+
+#include "base/local_time.h"
 
 namespace ao {
 namespace {
@@ -14,10 +14,8 @@ using std::chrono::seconds;
 
 // Offset of the local zone from UTC at a UTC second, as the zone database says.
 int64_t localOffsetAt(int64_t utcSeconds) {
-  time_t t = static_cast<time_t>(utcSeconds);
-  struct tm fields {};
-  if (localtime_r(&t, &fields) == nullptr) return 0;
-  return fields.tm_gmtoff;
+  const std::optional<LocalTime> local = localTimeAt(utcSeconds);
+  return local ? local->offset : 0;
 }
 
 }  // namespace
@@ -42,16 +40,16 @@ Instant instantFromLocalWallClock(const WallClock& wall) {
 WallClock localWallClockOf(Instant instant) {
   if (instant == zeroDateInstant()) return WallClock{};
   const auto whole = std::chrono::floor<seconds>(instant);
-  const time_t t = static_cast<time_t>(whole.time_since_epoch().count());
-  struct tm fields {};
-  localtime_r(&t, &fields);
+  // Where the conversion fails, the fields of a zeroed struct tm, as they always were.
+  const LocalTime local =
+      localTimeAt(whole.time_since_epoch().count()).value_or(LocalTime{.year = 1900, .month = 1});
   return WallClock{
-      .year = fields.tm_year + 1900,
-      .month = fields.tm_mon + 1,
-      .day = fields.tm_mday,
-      .hour = fields.tm_hour,
-      .minute = fields.tm_min,
-      .second = fields.tm_sec,
+      .year = local.year,
+      .month = local.month,
+      .day = local.day,
+      .hour = local.hour,
+      .minute = local.minute,
+      .second = local.second,
       .microsecond = static_cast<int>((instant - whole).count()),
   };
 }

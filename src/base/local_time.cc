@@ -1,0 +1,118 @@
+#include "base/local_time.h"
+
+#include <date/tz.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace ao {
+namespace {
+
+using namespace std::chrono;
+
+// The seconds a span may cover: years 1 to 9999, which every conversion here handles.
+constexpr int64_t kFirstSecond = -62135596800;  // 0001-01-01 00:00:00 UTC
+constexpr int64_t kEndSecond = 253402300800;    // 10000-01-01 00:00:00 UTC
+
+std::optional<LocalTime> fromLibc(int64_t utcSeconds) {
+  const time_t t = static_cast<time_t>(utcSeconds);
+  struct tm fields {};
+  if (localtime_r(&t, &fields) == nullptr) return std::nullopt;
+  return LocalTime{
+      .year = fields.tm_year + 1900,
+      .month = fields.tm_mon + 1,
+      .day = fields.tm_mday,
+      .hour = fields.tm_hour,
+      .minute = fields.tm_min,
+      .second = fields.tm_sec,
+      .offset = fields.tm_gmtoff,
+  };
+}
+
+LocalTime withOffset(int64_t utcSeconds, int64_t offset) {
+  const sys_seconds local{seconds{utcSeconds + offset}};
+  const sys_days day = floor<days>(local);
+  const year_month_day date{day};
+  const int64_t second = (local - day).count();
+  return LocalTime{
+      .year = static_cast<int>(date.year()),
+      .month = static_cast<int>(static_cast<unsigned>(date.month())),
+      .day = static_cast<int>(static_cast<unsigned>(date.day())),
+      .hour = static_cast<int>(second / 3600),
+      .minute = static_cast<int>(second / 60 % 60),
+      .second = static_cast<int>(second % 60),
+      .offset = offset,
+  };
+}
+
+// UTC seconds [begin, end) in which the local zone keeps one offset; begin == end: none known.
+struct FixedSpan {
+  int64_t begin = 0;
+  int64_t end = 0;
+  int64_t offset = 0;
+};
+
+// The span around now of the zone that `tz` names, when localtime_r agrees with it at both of
+// its ends and now (it would not if TZ was changed without tzset).
+FixedSpan spanOf(const char* tz) {
+  if (tz == nullptr || std::getenv("TZDIR") != nullptr) return {};
+  std::string_view name = tz;
+  if (name.starts_with(':')) name.remove_prefix(1);
+  // Paths and POSIX rules are read by libc alone; the right/ zones count leap seconds, which
+  // the calendar here does not.
+  if (name.empty() || name.starts_with('/') || name.starts_with("right/")) return {};
+  const date::time_zone* zone = nullptr;
+  try {
+    zone = date::locate_zone(std::string(name));
+  } catch (const std::exception&) {
+    return {};
+  }
+  const sys_seconds now = floor<seconds>(system_clock::now());
+  const date::sys_info info = zone->get_info(now);
+  const FixedSpan span{
+      .begin = std::max(info.begin.time_since_epoch().count(), kFirstSecond),
+      .end = std::min(info.end.time_since_epoch().count(), kEndSecond),
+      .offset = info.offset.count(),
+  };
+  for (const int64_t probe : {span.begin, span.end - 1, now.time_since_epoch().count()}) {
+    if (fromLibc(probe) != withOffset(probe, span.offset)) return {};
+  }
+  return span;
+}
+
+// The span for the TZ of the moment, found again only when TZ changes. Each thread keeps its
+// own, so that no lock is taken.
+const FixedSpan& currentSpan() {
+  struct Known {
+    bool made = false;
+    bool tzSet = false;
+    std::string tz;
+    FixedSpan span;
+  };
+  thread_local Known known;
+  const char* tz = std::getenv("TZ");
+  if (!known.made || known.tzSet != (tz != nullptr) || (tz != nullptr && known.tz != tz)) {
+    known.made = true;
+    known.tzSet = tz != nullptr;
+    known.tz = tz != nullptr ? tz : "";
+    known.span = spanOf(tz);
+  }
+  return known.span;
+}
+
+}  // namespace
+
+std::optional<LocalTime> localTimeAt(int64_t utcSeconds) {
+  const FixedSpan& span = currentSpan();
+  if (utcSeconds >= span.begin && utcSeconds < span.end) {
+    return withOffset(utcSeconds, span.offset);
+  }
+  return fromLibc(utcSeconds);
+}
+
+}  // namespace ao

@@ -1,0 +1,30 @@
+#pragma once
+// The process's local zone (TZ), exactly as localtime_r reads it, without its cost per value:
+// localtime_r takes a process-wide lock on every call, and the job converts every time it reads
+// or writes. Where TZ names a zone of the time zone database, the span of instants around now
+// in which that zone keeps one offset (for Asia/Shanghai everything since September 1991) is
+// converted here, once checked against localtime_r; every other instant, and a TZ that is not
+// such a name (unset, a path, a POSIX rule), goes to localtime_r as before.
+
+#include <cstdint>
+#include <optional>
+
+namespace ao {
+
+// A UTC second as the local wall clock shows it.
+struct LocalTime {
+  int year = 0;
+  int month = 0;  // 1 to 12
+  int day = 0;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int64_t offset = 0;  // seconds east of UTC
+
+  bool operator==(const LocalTime&) const = default;
+};
+
+// What localtime_r gives for `utcSeconds`; nothing where it fails.
+std::optional<LocalTime> localTimeAt(int64_t utcSeconds);
+
+}  // namespace ao
