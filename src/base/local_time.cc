@@ -7,8 +7,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace ao {
 namespace {
@@ -57,18 +59,35 @@ struct FixedSpan {
   int64_t offset = 0;
 };
 
-// The span around now of the zone that `tz` names, when localtime_r agrees with it at both of
+// The name in the time zone database of the zone libc reads for `tz`: TZ without its leading
+// colon, or, with TZ unset, what /etc/localtime links to. Empty when there is none: paths and
+// POSIX rules are read by libc alone, and the right/ zones count leap seconds, which the
+// calendar here does not.
+std::string zoneName(const char* tz) {
+  if (std::getenv("TZDIR") != nullptr) return "";
+  std::string name;
+  if (tz != nullptr) {
+    name = tz[0] == ':' ? tz + 1 : tz;
+    if (name.starts_with('/')) return "";
+  } else {
+    std::error_code error;
+    const std::string target = std::filesystem::canonical("/etc/localtime", error).string();
+    constexpr std::string_view kDatabase = "/usr/share/zoneinfo/";
+    if (error || !target.starts_with(kDatabase)) return "";
+    name = target.substr(kDatabase.size());
+  }
+  if (name.starts_with("right/")) return "";
+  return name;
+}
+
+// The span around now of the zone that `tz` gives, when localtime_r agrees with it at both of
 // its ends and now (it would not if TZ was changed without tzset).
 FixedSpan spanOf(const char* tz) {
-  if (tz == nullptr || std::getenv("TZDIR") != nullptr) return {};
-  std::string_view name = tz;
-  if (name.starts_with(':')) name.remove_prefix(1);
-  // Paths and POSIX rules are read by libc alone; the right/ zones count leap seconds, which
-  // the calendar here does not.
-  if (name.empty() || name.starts_with('/') || name.starts_with("right/")) return {};
+  const std::string name = zoneName(tz);
+  if (name.empty()) return {};
   const date::time_zone* zone = nullptr;
   try {
-    zone = date::locate_zone(std::string(name));
+    zone = date::locate_zone(name);
   } catch (const std::exception&) {
     return {};
   }

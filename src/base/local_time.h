@@ -1,10 +1,11 @@
 #pragma once
 // The process's local zone (TZ), exactly as localtime_r reads it, without its cost per value:
 // localtime_r takes a process-wide lock on every call, and the job converts every time it reads
-// or writes. Where TZ names a zone of the time zone database, the span of instants around now
-// in which that zone keeps one offset (for Asia/Shanghai everything since September 1991) is
-// converted here, once checked against localtime_r; every other instant, and a TZ that is not
-// such a name (unset, a path, a POSIX rule), goes to localtime_r as before.
+// or writes. Where the zone is one of the time zone database by name (TZ, or with TZ unset the
+// link /etc/localtime), the span of instants around now in which it keeps one offset (for
+// Asia/Shanghai everything since September 1991) is converted here, once checked against
+// localtime_r; every other instant, and any other zone (a path, a POSIX rule), goes to
+// localtime_r as before.
 
 #include <cstdint>
 #include <optional>

@@ -1,5 +1,5 @@
 #pragma once
-// Sets TZ for one test and restores it afterwards.
+// Sets TZ (nullptr: unsets it) for one test and restores it afterwards.
 
 #include <stdlib.h>
 #include <time.h>
@@ -12,7 +12,11 @@ class ScopedTimeZone {
  public:
   explicit ScopedTimeZone(const char* zone) {
     if (const char* old = getenv("TZ")) saved_ = old, hadOld_ = true;
-    setenv("TZ", zone, 1);
+    if (zone != nullptr) {
+      setenv("TZ", zone, 1);
+    } else {
+      unsetenv("TZ");
+    }
     tzset();
   }
   ~ScopedTimeZone() {

@@ -51,12 +51,14 @@ std::vector<int64_t> instants() {
 
 TEST(LocalTime, ShowsWhatLocaltimeShows) {
   const char* zones[] = {"Asia/Shanghai", ":Asia/Shanghai", "UTC",          "America/New_York",
-                         "Europe/London", "CST-8",          "Nowhere/Zone", ""};
+                         "Europe/London", "CST-8",          "Nowhere/Zone", "",
+                         nullptr};
   const std::vector<int64_t> all = instants();
   for (const char* zone : zones) {
     ScopedTimeZone scoped(zone);
     for (const int64_t t : all) {
-      ASSERT_EQ(localTimeAt(t), libcLocalTime(t)) << "TZ=\"" << zone << "\" at " << t;
+      ASSERT_EQ(localTimeAt(t), libcLocalTime(t))
+          << "TZ=\"" << (zone ? zone : "(unset)") << "\" at " << t;
     }
   }
 }
