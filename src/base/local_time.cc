@@ -13,9 +13,10 @@
 #include <system_error>
 
 namespace ao {
-namespace {
 
 using namespace std::chrono;
+
+namespace {
 
 // The seconds a span may cover: years 1 to 9999, which every conversion here handles.
 constexpr int64_t kFirstSecond = -62135596800;  // 0001-01-01 00:00:00 UTC
@@ -52,13 +53,6 @@ LocalTime withOffset(int64_t utcSeconds, int64_t offset) {
   };
 }
 
-// UTC seconds [begin, end) in which the local zone keeps one offset; begin == end: none known.
-struct FixedSpan {
-  int64_t begin = 0;
-  int64_t end = 0;
-  int64_t offset = 0;
-};
-
 // The name in the time zone database of the zone libc reads for `tz`: TZ without its leading
 // colon, or, with TZ unset, what /etc/localtime links to. Empty when there is none: paths and
 // POSIX rules are read by libc alone, and the right/ zones count leap seconds, which the
@@ -80,38 +74,39 @@ std::string zoneName(const char* tz) {
   return name;
 }
 
+}  // namespace
+
 // The span around now of the zone that `tz` gives, when localtime_r agrees with it at both of
 // its ends and now (it would not if TZ was changed without tzset).
-FixedSpan spanOf(const char* tz) {
+LocalZone LocalZone::ofTz(const char* tz) {
   const std::string name = zoneName(tz);
   if (name.empty()) return {};
-  const date::time_zone* zone = nullptr;
+  const date::time_zone* named = nullptr;
   try {
-    zone = date::locate_zone(name);
+    named = date::locate_zone(name);
   } catch (const std::exception&) {
     return {};
   }
   const sys_seconds now = floor<seconds>(system_clock::now());
-  const date::sys_info info = zone->get_info(now);
-  const FixedSpan span{
-      .begin = std::max(info.begin.time_since_epoch().count(), kFirstSecond),
-      .end = std::min(info.end.time_since_epoch().count(), kEndSecond),
-      .offset = info.offset.count(),
-  };
-  for (const int64_t probe : {span.begin, span.end - 1, now.time_since_epoch().count()}) {
-    if (fromLibc(probe) != withOffset(probe, span.offset)) return {};
+  const date::sys_info info = named->get_info(now);
+  LocalZone zone;
+  zone.begin_ = std::max(info.begin.time_since_epoch().count(), kFirstSecond);
+  zone.end_ = std::min(info.end.time_since_epoch().count(), kEndSecond);
+  zone.offset_ = info.offset.count();
+  for (const int64_t probe : {zone.begin_, zone.end_ - 1, now.time_since_epoch().count()}) {
+    if (fromLibc(probe) != withOffset(probe, zone.offset_)) return {};
   }
-  return span;
+  return zone;
 }
 
-// The span for the TZ of the moment, found again only when TZ changes. Each thread keeps its
-// own, so that no lock is taken.
-const FixedSpan& currentSpan() {
+// The span is found again only when TZ changes. Each thread keeps its own, so that no lock is
+// taken.
+LocalZone LocalZone::current() {
   struct Known {
     bool made = false;
     bool tzSet = false;
     std::string tz;
-    FixedSpan span;
+    LocalZone zone;
   };
   thread_local Known known;
   const char* tz = std::getenv("TZ");
@@ -119,18 +114,13 @@ const FixedSpan& currentSpan() {
     known.made = true;
     known.tzSet = tz != nullptr;
     known.tz = tz != nullptr ? tz : "";
-    known.span = spanOf(tz);
+    known.zone = ofTz(tz);
   }
-  return known.span;
+  return known.zone;
 }
 
-}  // namespace
-
-std::optional<LocalTime> localTimeAt(int64_t utcSeconds) {
-  const FixedSpan& span = currentSpan();
-  if (utcSeconds >= span.begin && utcSeconds < span.end) {
-    return withOffset(utcSeconds, span.offset);
-  }
+std::optional<LocalTime> LocalZone::timeAt(int64_t utcSeconds) const {
+  if (utcSeconds >= begin_ && utcSeconds < end_) return withOffset(utcSeconds, offset_);
   return fromLibc(utcSeconds);
 }
 

@@ -25,7 +25,23 @@ struct LocalTime {
   bool operator==(const LocalTime&) const = default;
 };
 
-// What localtime_r gives for `utcSeconds`; nothing where it fails.
-std::optional<LocalTime> localTimeAt(int64_t utcSeconds);
+// The local zone as TZ gives it when taken. Taken once for a batch of values (a result set, a
+// statement's parameters), it spares each of them the look at TZ; a change of TZ shows in the
+// next one taken.
+class LocalZone {
+ public:
+  static LocalZone current();
+
+  // What localtime_r gives for `utcSeconds`; nothing where it fails.
+  std::optional<LocalTime> timeAt(int64_t utcSeconds) const;
+
+ private:
+  static LocalZone ofTz(const char* tz);
+
+  // UTC seconds [begin_, end_) in which the zone keeps offset_; none when begin_ == end_.
+  int64_t begin_ = 0;
+  int64_t end_ = 0;
+  int64_t offset_ = 0;
+};
 
 }  // namespace ao

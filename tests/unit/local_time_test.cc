@@ -57,7 +57,7 @@ TEST(LocalTime, ShowsWhatLocaltimeShows) {
   for (const char* zone : zones) {
     ScopedTimeZone scoped(zone);
     for (const int64_t t : all) {
-      ASSERT_EQ(localTimeAt(t), libcLocalTime(t))
+      ASSERT_EQ(LocalZone::current().timeAt(t), libcLocalTime(t))
           << "TZ=\"" << (zone ? zone : "(unset)") << "\" at " << t;
     }
   }
@@ -65,10 +65,10 @@ TEST(LocalTime, ShowsWhatLocaltimeShows) {
 
 TEST(LocalTime, FollowsLibcWhenTzChangesWithoutTzset) {
   ScopedTimeZone scoped("UTC");
-  ASSERT_EQ(localTimeAt(0), libcLocalTime(0));
+  ASSERT_EQ(LocalZone::current().timeAt(0), libcLocalTime(0));
   setenv("TZ", "Asia/Shanghai", 1);
   for (const int64_t t : {int64_t{0}, utc(2024, 4, 30, 18)}) {
-    EXPECT_EQ(localTimeAt(t), libcLocalTime(t)) << t;
+    EXPECT_EQ(LocalZone::current().timeAt(t), libcLocalTime(t)) << t;
   }
 }
 

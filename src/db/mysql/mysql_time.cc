@@ -3,8 +3,6 @@
 #include <chrono>
 #include <cstdio>
 
-#include "base/local_time.h"
-
 namespace ao {
 namespace {
 
@@ -13,8 +11,8 @@ using std::chrono::microseconds;
 using std::chrono::seconds;
 
 // Offset of the local zone from UTC at a UTC second, as the zone database says.
-int64_t localOffsetAt(int64_t utcSeconds) {
-  const std::optional<LocalTime> local = localTimeAt(utcSeconds);
+int64_t localOffsetAt(const LocalZone& zone, int64_t utcSeconds) {
+  const std::optional<LocalTime> local = zone.timeAt(utcSeconds);
   return local ? local->offset : 0;
 }
 
@@ -22,7 +20,7 @@ int64_t localOffsetAt(int64_t utcSeconds) {
 
 Instant zeroDateInstant() { return Instant(std::chrono::sys_days(std::chrono::year(1) / 1 / 1)); }
 
-Instant instantFromLocalWallClock(const WallClock& wall) {
+Instant instantFromLocalWallClock(const WallClock& wall, const LocalZone& zone) {
   if (wall.year == 0 || wall.month == 0 || wall.day == 0) return zeroDateInstant();
   const std::chrono::sys_days date(std::chrono::year(wall.year) /
                                    std::chrono::month(static_cast<unsigned>(wall.month)) /
@@ -32,17 +30,17 @@ Instant instantFromLocalWallClock(const WallClock& wall) {
   // on the offset in force at the result.
   const int64_t asUtc =
       date.time_since_epoch().count() * 86400 + wall.hour * 3600 + wall.minute * 60 + wall.second;
-  const int64_t guess = asUtc - localOffsetAt(asUtc);
-  const int64_t utc = asUtc - localOffsetAt(guess);
+  const int64_t guess = asUtc - localOffsetAt(zone, asUtc);
+  const int64_t utc = asUtc - localOffsetAt(zone, guess);
   return Instant(seconds(utc)) + microseconds(wall.microsecond);
 }
 
-WallClock localWallClockOf(Instant instant) {
+WallClock localWallClockOf(Instant instant, const LocalZone& zone) {
   if (instant == zeroDateInstant()) return WallClock{};
   const auto whole = std::chrono::floor<seconds>(instant);
   // Where the conversion fails, the fields of a zeroed struct tm, as they always were.
   const LocalTime local =
-      localTimeAt(whole.time_since_epoch().count()).value_or(LocalTime{.year = 1900, .month = 1});
+      zone.timeAt(whole.time_since_epoch().count()).value_or(LocalTime{.year = 1900, .month = 1});
   return WallClock{
       .year = local.year,
       .month = local.month,

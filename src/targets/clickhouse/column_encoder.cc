@@ -212,7 +212,7 @@ Result<int64_t> ColumnEncoder::timeValue(Instant time) const {
     case Encoding::kDate: {
       // The day as the process's clock shows it, as the times were read from MySQL.
       const std::optional<LocalTime> local =
-          localTimeAt(floor<seconds>(time).time_since_epoch().count());
+          LocalZone::current().timeAt(floor<seconds>(time).time_since_epoch().count());
       if (!local) return outside();
       const sys_days day{std::chrono::year{local->year} / static_cast<unsigned>(local->month) /
                          static_cast<unsigned>(local->day)};
