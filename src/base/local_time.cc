@@ -124,4 +124,11 @@ std::optional<LocalTime> LocalZone::timeAt(int64_t utcSeconds) const {
   return fromLibc(utcSeconds);
 }
 
+std::optional<int64_t> LocalZone::offsetAt(int64_t utcSeconds) const {
+  if (utcSeconds >= begin_ && utcSeconds < end_) return offset_;
+  const std::optional<LocalTime> local = fromLibc(utcSeconds);
+  if (!local) return std::nullopt;
+  return local->offset;
+}
+
 }  // namespace ao

@@ -34,6 +34,8 @@ class LocalZone {
 
   // What localtime_r gives for `utcSeconds`; nothing where it fails.
   std::optional<LocalTime> timeAt(int64_t utcSeconds) const;
+  // Its offset alone.
+  std::optional<int64_t> offsetAt(int64_t utcSeconds) const;
 
  private:
   static LocalZone ofTz(const char* tz);

@@ -56,9 +56,11 @@ TEST(LocalTime, ShowsWhatLocaltimeShows) {
   const std::vector<int64_t> all = instants();
   for (const char* zone : zones) {
     ScopedTimeZone scoped(zone);
+    const LocalZone local = LocalZone::current();
     for (const int64_t t : all) {
-      ASSERT_EQ(LocalZone::current().timeAt(t), libcLocalTime(t))
-          << "TZ=\"" << (zone ? zone : "(unset)") << "\" at " << t;
+      const std::optional<LocalTime> libc = libcLocalTime(t);
+      ASSERT_EQ(local.timeAt(t), libc) << "TZ=\"" << (zone ? zone : "(unset)") << "\" at " << t;
+      ASSERT_EQ(local.offsetAt(t), libc ? std::optional(libc->offset) : std::nullopt) << t;
     }
   }
 }

@@ -10,12 +10,6 @@ using std::chrono::days;
 using std::chrono::microseconds;
 using std::chrono::seconds;
 
-// Offset of the local zone from UTC at a UTC second, as the zone database says.
-int64_t localOffsetAt(const LocalZone& zone, int64_t utcSeconds) {
-  const std::optional<LocalTime> local = zone.timeAt(utcSeconds);
-  return local ? local->offset : 0;
-}
-
 }  // namespace
 
 Instant zeroDateInstant() { return Instant(std::chrono::sys_days(std::chrono::year(1) / 1 / 1)); }
@@ -30,8 +24,8 @@ Instant instantFromLocalWallClock(const WallClock& wall, const LocalZone& zone) 
   // on the offset in force at the result.
   const int64_t asUtc =
       date.time_since_epoch().count() * 86400 + wall.hour * 3600 + wall.minute * 60 + wall.second;
-  const int64_t guess = asUtc - localOffsetAt(zone, asUtc);
-  const int64_t utc = asUtc - localOffsetAt(zone, guess);
+  const int64_t guess = asUtc - zone.offsetAt(asUtc).value_or(0);
+  const int64_t utc = asUtc - zone.offsetAt(guess).value_or(0);
   return Instant(seconds(utc)) + microseconds(wall.microsecond);
 }
 
