@@ -4,8 +4,6 @@
 #include "db/mysql/mysql_params.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <time.h>
 
 #include <chrono>
 #include <string>
@@ -13,34 +11,14 @@
 #include "db/mysql/mysql_pool.h"
 #include "db/mysql/mysql_statement_log.h"
 #include "db/mysql/mysql_time.h"
+#include "support/scoped_time_zone.h"
 
 namespace ao {
 namespace {
 
 using namespace std::chrono;
 using namespace std::string_literals;
-
-// Sets TZ for one test and restores it afterwards.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* zone) {
-    if (const char* old = getenv("TZ")) saved_ = old, hadOld_ = true;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ScopedTimeZone() {
-    if (hadOld_) {
-      setenv("TZ", saved_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  std::string saved_;
-  bool hadOld_ = false;
-};
+using test::ScopedTimeZone;
 
 Instant at(int y, int mo, int d, int h, int mi, int s, int us = 0) {
   return Instant(sys_days(year(y) / mo / d)) + hours(h) + minutes(mi) + seconds(s) +

@@ -58,6 +58,7 @@ Status fillParamBinds(const std::vector<BoundValue>& values, ParamBuffers& buffe
   buffers.times.assign(n, MYSQL_TIME{});
   buffers.lengths.assign(n, 0);
   buffers.integers.assign(n, 0);
+  const LocalZone zone = LocalZone::current();
   for (size_t i = 0; i < n; ++i) {
     MYSQL_BIND& bind = buffers.binds[i];
     const BoundValue& value = values[i];
@@ -79,7 +80,7 @@ Status fillParamBinds(const std::vector<BoundValue>& values, ParamBuffers& buffe
       bind.buffer_length = text->size();
       bind.length = &buffers.lengths[i];
     } else {
-      const WallClock wall = localWallClockOf(std::get<Instant>(value));
+      const WallClock wall = localWallClockOf(std::get<Instant>(value), zone);
       const bool zeroDate = wall.year == 0;
       if (!zeroDate && (wall.year < 1 || wall.year > 9999)) {
         return Error{ErrorKind::kBadData,
@@ -177,6 +178,7 @@ Attempt readResult(MYSQL_STMT* stmt) {
     return stmtFailure(stmt, false);
   }
 
+  const LocalZone zone = LocalZone::current();
   std::vector<Cell> cells;
   cells.reserve(static_cast<size_t>(mysql_stmt_num_rows(stmt)) * width);
   for (;;) {
@@ -201,15 +203,17 @@ Attempt readResult(MYSQL_STMT* stmt) {
           break;
         case ColumnKind::kTime: {
           const MYSQL_TIME& t = column.time;
-          cells.emplace_back(instantFromLocalWallClock(WallClock{
-              .year = static_cast<int>(t.year),
-              .month = static_cast<int>(t.month),
-              .day = static_cast<int>(t.day),
-              .hour = static_cast<int>(t.hour),
-              .minute = static_cast<int>(t.minute),
-              .second = static_cast<int>(t.second),
-              .microsecond = static_cast<int>(t.second_part),
-          }));
+          cells.emplace_back(instantFromLocalWallClock(
+              WallClock{
+                  .year = static_cast<int>(t.year),
+                  .month = static_cast<int>(t.month),
+                  .day = static_cast<int>(t.day),
+                  .hour = static_cast<int>(t.hour),
+                  .minute = static_cast<int>(t.minute),
+                  .second = static_cast<int>(t.second),
+                  .microsecond = static_cast<int>(t.second_part),
+              },
+              zone));
           break;
         }
         case ColumnKind::kText:

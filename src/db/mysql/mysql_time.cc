@@ -1,7 +1,5 @@
 #include "db/mysql/mysql_time.h"
 
-#include <time.h>
-
 #include <chrono>
 #include <cstdio>
 
@@ -12,19 +10,11 @@ using std::chrono::days;
 using std::chrono::microseconds;
 using std::chrono::seconds;
 
-// Offset of the local zone from UTC at a UTC second, as the zone database says.
-int64_t localOffsetAt(int64_t utcSeconds) {
-  time_t t = static_cast<time_t>(utcSeconds);
-  struct tm fields {};
-  if (localtime_r(&t, &fields) == nullptr) return 0;
-  return fields.tm_gmtoff;
-}
-
 }  // namespace
 
 Instant zeroDateInstant() { return Instant(std::chrono::sys_days(std::chrono::year(1) / 1 / 1)); }
 
-Instant instantFromLocalWallClock(const WallClock& wall) {
+Instant instantFromLocalWallClock(const WallClock& wall, const LocalZone& zone) {
   if (wall.year == 0 || wall.month == 0 || wall.day == 0) return zeroDateInstant();
   const std::chrono::sys_days date(std::chrono::year(wall.year) /
                                    std::chrono::month(static_cast<unsigned>(wall.month)) /
@@ -34,24 +24,24 @@ Instant instantFromLocalWallClock(const WallClock& wall) {
   // on the offset in force at the result.
   const int64_t asUtc =
       date.time_since_epoch().count() * 86400 + wall.hour * 3600 + wall.minute * 60 + wall.second;
-  const int64_t guess = asUtc - localOffsetAt(asUtc);
-  const int64_t utc = asUtc - localOffsetAt(guess);
+  const int64_t guess = asUtc - zone.offsetAt(asUtc).value_or(0);
+  const int64_t utc = asUtc - zone.offsetAt(guess).value_or(0);
   return Instant(seconds(utc)) + microseconds(wall.microsecond);
 }
 
-WallClock localWallClockOf(Instant instant) {
+WallClock localWallClockOf(Instant instant, const LocalZone& zone) {
   if (instant == zeroDateInstant()) return WallClock{};
   const auto whole = std::chrono::floor<seconds>(instant);
-  const time_t t = static_cast<time_t>(whole.time_since_epoch().count());
-  struct tm fields {};
-  localtime_r(&t, &fields);
+  // Where the conversion fails, the fields of a zeroed struct tm, as they always were.
+  const LocalTime local =
+      zone.timeAt(whole.time_since_epoch().count()).value_or(LocalTime{.year = 1900, .month = 1});
   return WallClock{
-      .year = fields.tm_year + 1900,
-      .month = fields.tm_mon + 1,
-      .day = fields.tm_mday,
-      .hour = fields.tm_hour,
-      .minute = fields.tm_min,
-      .second = fields.tm_sec,
+      .year = local.year,
+      .month = local.month,
+      .day = local.day,
+      .hour = local.hour,
+      .minute = local.minute,
+      .second = local.second,
       .microsecond = static_cast<int>((instant - whole).count()),
   };
 }

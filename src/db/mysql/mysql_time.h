@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/instant.h"
+#include "base/local_time.h"
 
 namespace ao {
 
@@ -24,11 +25,12 @@ Instant zeroDateInstant();
 
 // The instant of a local wall-clock time. A date with a zero year, month or day is the
 // zero date and gives zeroDateInstant(), whatever its time fields say.
-Instant instantFromLocalWallClock(const WallClock& wall);
+Instant instantFromLocalWallClock(const WallClock& wall,
+                                  const LocalZone& zone = LocalZone::current());
 
 // The local wall-clock time of an instant; zeroDateInstant() gives the zero date again, so
 // that a value read from a row is written back unchanged.
-WallClock localWallClockOf(Instant instant);
+WallClock localWallClockOf(Instant instant, const LocalZone& zone = LocalZone::current());
 
 // "YYYY-MM-DD hh:mm:ss", with ".ffffff" when the microseconds are not zero.
 std::string formatWallClock(const WallClock& wall);

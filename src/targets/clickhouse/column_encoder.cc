@@ -5,6 +5,8 @@
 #include <limits>
 #include <string_view>
 
+#include "base/local_time.h"
+
 namespace ao {
 namespace {
 
@@ -209,12 +211,11 @@ Result<int64_t> ColumnEncoder::timeValue(Instant time) const {
     }
     case Encoding::kDate: {
       // The day as the process's clock shows it, as the times were read from MySQL.
-      const std::time_t t = floor<seconds>(time).time_since_epoch().count();
-      std::tm local{};
-      if (localtime_r(&t, &local) == nullptr) return outside();
-      const sys_days day{std::chrono::year{local.tm_year + 1900} /
-                         static_cast<unsigned>(local.tm_mon + 1) /
-                         static_cast<unsigned>(local.tm_mday)};
+      const std::optional<LocalTime> local =
+          LocalZone::current().timeAt(floor<seconds>(time).time_since_epoch().count());
+      if (!local) return outside();
+      const sys_days day{std::chrono::year{local->year} / static_cast<unsigned>(local->month) /
+                         static_cast<unsigned>(local->day)};
       if (day < sys_days{} || day > kDateLast) return outside();
       return day.time_since_epoch().count();
     }
