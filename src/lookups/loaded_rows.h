@@ -15,10 +15,10 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <unordered_map>
 #include <vector>
 
 #include "lookups/key_collation.h"
+#include "lookups/key_index.h"
 #include "lookups/lookup_spec.h"
 #include "lookups/packed_record.h"
 
@@ -53,15 +53,15 @@ class LoadedRows {
 
   const KeyCollation& collation() const { return collation_; }
   // The rows of a key spelled exactly as a stored key; null when no stored key is so spelled.
-  const Rows* rowsSpelled(const std::string& key) const {
-    const auto found = bySpelling_.find(key);
-    return found == bySpelling_.end() ? nullptr : found->second;
+  const Rows* rowsSpelled(std::string_view key) const {
+    const std::optional<uint32_t> group = bySpelling_.find(key);
+    return group ? &groups_[*group] : nullptr;
   }
   // The rows of a key whose comparison form is `form` (none: empty).
-  const Rows& rowsOfForm(const std::string& form) const {
+  const Rows& rowsOfForm(std::string_view form) const {
     static const Rows none;
-    const auto found = byForm_.find(form);
-    return found == byForm_.end() ? none : found->second;
+    const std::optional<uint32_t> group = byForm_.find(form);
+    return group ? groups_[*group] : none;
   }
   // The records of rows.
   std::vector<Record> records(const Rows& rows) const {
@@ -78,27 +78,37 @@ class LoadedRows {
               const std::vector<int>& fieldColumns) {
     if (!packer_) packer_.emplace(fieldColumns);
     std::string packed = packer_->pack(record);
-    int64_t bytes = kRowBytes + static_cast<int64_t>(packed.capacity());
-    auto [rows, newForm] = byForm_.try_emplace(std::move(form));
-    if (newForm) bytes += kKeyBytes + static_cast<int64_t>(rows->first.capacity());
-    rows->second.push_back(std::move(packed));
-    const auto [spelled, newSpelling] = bySpelling_.try_emplace(std::move(spelling), &rows->second);
-    if (newSpelling) bytes += kKeyBytes + static_cast<int64_t>(spelled->first.capacity());
+    int64_t bytes = kRowBytes + textBytes(packed);
+    const int64_t formBytes = kKeyBytes + textBytes(form);
+    const auto [group, newForm] =
+        byForm_.insert(std::move(form), static_cast<uint32_t>(groups_.size()));
+    if (newForm) {
+      groups_.emplace_back();
+      bytes += formBytes + static_cast<int64_t>(sizeof(Rows));
+    }
+    groups_[group].push_back(std::move(packed));
+    const int64_t spellingBytes = kKeyBytes + textBytes(spelling);
+    if (bySpelling_.insert(std::move(spelling), group).second) bytes += spellingBytes;
     ++rows_;
     bytes_ += bytes;
     return bytes;
   }
 
  private:
-  // A key's entry in a map besides its text: node, hash slot, vector.
-  static constexpr int64_t kKeyBytes = 96;
-  // A packed row besides its bytes: its string and the allocation's own.
-  static constexpr int64_t kRowBytes = sizeof(std::string) + 16;
+  // A key besides its text: its string and about three slots of a table kept at most half full.
+  static constexpr int64_t kKeyBytes = sizeof(std::string) + 48;
+  // A packed row besides its bytes: its string.
+  static constexpr int64_t kRowBytes = sizeof(std::string);
+  // A text's own allocation, beyond the string's inline room.
+  static int64_t textBytes(const std::string& text) {
+    return text.capacity() > 15 ? static_cast<int64_t>(text.capacity()) + 16 : 0;
+  }
 
   KeyCollation collation_;
   std::optional<RecordPacker<Record>> packer_;
-  std::unordered_map<std::string, Rows> byForm_;
-  std::unordered_map<std::string, const Rows*> bySpelling_;
+  std::vector<Rows> groups_;  // the rows of each comparison form
+  KeyIndex byForm_;           // to groups_
+  KeyIndex bySpelling_;       // to groups_
   int64_t rows_ = 0;
   int64_t bytes_ = 0;
 };
