@@ -68,25 +68,28 @@ void orderRows(const LookupSpec<Record>& spec, KeyedRows<Record>& rows) {
   for (auto& [key, found] : rows) std::stable_sort(found.begin(), found.end(), spec.order);
 }
 
-// The single statement for one key: its first row, or every row with allRows.
+// The single statement for one key, on `table` (the spec's, or the run's order-detail table).
+template <class Record>
+Select singleSelect(const LookupSpec<Record>& spec, std::string_view table, std::string_view key,
+                    bool logged) {
+  return Select{.table = std::string(table),
+                .where = std::string(spec.where),
+                .params = {std::string(key)},
+                .orderBy = std::string(spec.orderBy),
+                .logged = logged};
+}
+
+// The key's first row by the single statement, and all its rows.
 template <class Record>
 Lookup<Record> singleFirst(const MysqlDB& db, const LookupSpec<Record>& spec,
                            std::string_view table, std::string_view key, bool logged = false) {
-  return db.first<Record>(Select{.table = std::string(table),
-                                 .where = std::string(spec.where),
-                                 .params = {std::string(key)},
-                                 .orderBy = std::string(spec.orderBy),
-                                 .logged = logged});
+  return db.first<Record>(singleSelect(spec, table, key, logged));
 }
 template <class Record>
 Result<std::vector<Record>> singleAll(const MysqlDB& db, const LookupSpec<Record>& spec,
                                       std::string_view table, std::string_view key,
                                       bool logged = false) {
-  return db.find<Record>(Select{.table = std::string(table),
-                                .where = std::string(spec.where),
-                                .params = {std::string(key)},
-                                .orderBy = std::string(spec.orderBy),
-                                .logged = logged});
+  return db.find<Record>(singleSelect(spec, table, key, logged));
 }
 
 // The page statement for many keys: each key's rows in the lookup's order.
