@@ -1,20 +1,18 @@
 #pragma once
 // The run-wide form of a lookup: its table's rows (only the declared columns, only the rows of its
 // condition) streamed once, by pages in id order, kept packed (packed_record.h), and every key
-// answered from memory. Keys are
-// matched by their comparison form under the column's collation, as the server gives it
-// (key_collation.h), so a key finds exactly the rows `column = ?` finds; a key spelled as some
-// stored key is found without asking the server.
+// answered from memory. Keys are matched by their comparison form under the column's collation,
+// as the server gives it (key_collation.h), so a key finds exactly the rows `column = ?` finds; a
+// key spelled as some stored key is found without asking the server.
 //
 // The rows count against the run's memory budget for lookups; a table that would not fit is
 // dropped while it loads, and its lookup keeps the page form.
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
 #include "lookups/key_collation.h"

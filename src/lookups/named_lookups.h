@@ -53,37 +53,27 @@ inline constexpr LookupSpec<Contract> kContractOfOrder{
     .orderBy = "id asc"};
 
 // The order's earliest or latest sale record, whatever its state; "compact" is the spelling of
-// the returns and return changes ("ordercode =? ").
-inline constexpr LookupSpec<OrderSaleRecord> kEarliestSaleRecord{
-    .name = "order_sale_record.ordercode",
-    .db = SourceDb::kVelmor,
-    .table = "order_sale_record",
-    .keyColumn = "ordercode",
-    .where = "ordercode = ? ",
-    .orderBy = "id asc"};
-inline constexpr LookupSpec<OrderSaleRecord> kLatestSaleRecord{
-    .name = "order_sale_record.ordercode",
-    .db = SourceDb::kVelmor,
-    .table = "order_sale_record",
-    .keyColumn = "ordercode",
-    .order = highestIdFirst<OrderSaleRecord>,
-    .where = "ordercode = ? ",
-    .orderBy = "id desc"};
-inline constexpr LookupSpec<OrderSaleRecord> kEarliestSaleRecordCompact{
-    .name = "order_sale_record.ordercode",
-    .db = SourceDb::kVelmor,
-    .table = "order_sale_record",
-    .keyColumn = "ordercode",
-    .where = "ordercode =? ",
-    .orderBy = "id asc"};
-inline constexpr LookupSpec<OrderSaleRecord> kLatestSaleRecordCompact{
-    .name = "order_sale_record.ordercode",
-    .db = SourceDb::kVelmor,
-    .table = "order_sale_record",
-    .keyColumn = "ordercode",
-    .order = highestIdFirst<OrderSaleRecord>,
-    .where = "ordercode =? ",
-    .orderBy = "id desc"};
+// the returns and return changes ("ordercode =? "). The four share one run-wide load, so they
+// differ only in their order and their single statement's text.
+constexpr LookupSpec<OrderSaleRecord> saleRecordOfOrder(RowOrder<OrderSaleRecord> order,
+                                                        std::string_view where,
+                                                        std::string_view orderBy) {
+  return {.name = "order_sale_record.ordercode",
+          .db = SourceDb::kVelmor,
+          .table = "order_sale_record",
+          .keyColumn = "ordercode",
+          .order = order,
+          .where = where,
+          .orderBy = orderBy};
+}
+inline constexpr LookupSpec<OrderSaleRecord> kEarliestSaleRecord =
+    saleRecordOfOrder(lowestIdFirst<OrderSaleRecord>, "ordercode = ? ", "id asc");
+inline constexpr LookupSpec<OrderSaleRecord> kLatestSaleRecord =
+    saleRecordOfOrder(highestIdFirst<OrderSaleRecord>, "ordercode = ? ", "id desc");
+inline constexpr LookupSpec<OrderSaleRecord> kEarliestSaleRecordCompact =
+    saleRecordOfOrder(lowestIdFirst<OrderSaleRecord>, "ordercode =? ", "id asc");
+inline constexpr LookupSpec<OrderSaleRecord> kLatestSaleRecordCompact =
+    saleRecordOfOrder(highestIdFirst<OrderSaleRecord>, "ordercode =? ", "id desc");
 
 // The order's earliest sale record that is neither pending (2) nor voided (-2).
 inline constexpr LookupSpec<OrderSaleRecord> kFirstEffectiveSaleRecord{
