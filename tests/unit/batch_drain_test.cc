@@ -178,14 +178,16 @@ TEST(BatchDrainTest, TargetThatCannotBeReachedIsWaitedFor) {
   EXPECT_EQ(drain(orderCodes(150), refusing, &refusingServer).written, 0);
   EXPECT_EQ(refusing.inserts.size(), 8u) << "four tries per batch";
 
-  // Gone for good: the first batch waits in vain, until the server is held for down; nothing
-  // more is sent to it.
+  // Gone for good: the first batch waits in vain, until its patience is over; the server is
+  // then held for down, and the rest is tried at most once (the patience may end between the
+  // first batch's last try and its look at the clock: the next try is the one that finds the
+  // server down).
   ServerView goneServer("test", std::chrono::milliseconds(20));
   TestSink gone;
   gone.failure = [](std::size_t) { return true; };
   EXPECT_EQ(drain(orderCodes(150), gone, &goneServer).refused, 150);
   EXPECT_GT(gone.inserts.size(), 4u);
-  EXPECT_EQ(std::count(gone.inserts.begin(), gone.inserts.end(), 50u), 0);
+  EXPECT_LE(std::count(gone.inserts.begin(), gone.inserts.end(), 50u), 1);
   EXPECT_TRUE(goneServer.down());
 
   // A stopped run waits for nothing: each batch is tried once.
