@@ -1,8 +1,9 @@
 #pragma once
-// Texts to numbers, for the keys of the run-wide lookups: an open-addressing table of slots
-// (hash, text, number) beside the texts themselves. A million keys in std::unordered_map cost a
-// node, a bucket and the text per key, each a miss of the cache when asked; here a key costs a
-// slot and its text.
+// Texts to numbers, for the keys of the run-wide lookups: an open-addressing table of slots, each
+// with the key's hash, where its text is and its number, and the texts one after the other in
+// one buffer. A million keys in std::unordered_map cost a node, a bucket and a string per key,
+// each a miss of the cache when asked; here a key costs a slot and its bytes, and asking it
+// reads the slot and the text.
 
 #include <cstdint>
 #include <functional>
@@ -20,62 +21,70 @@ class KeyIndex {
   std::optional<uint32_t> find(std::string_view key) const {
     if (slots_.empty()) return std::nullopt;
     const uint64_t hash = hashOf(key);
-    for (std::size_t at = hash & mask(); slots_[at].key != kEmpty; at = (at + 1) & mask()) {
+    for (std::size_t at = hash & mask(); slots_[at].used(); at = (at + 1) & mask()) {
       const Slot& slot = slots_[at];
-      if (slot.hash == hash && keys_[slot.key] == key) return slot.number;
+      if (slot.hash == hash && textOf(slot) == key) return slot.number;
     }
     return std::nullopt;
   }
 
   // The number of `key`, `number` when the key is new; and whether it was.
-  std::pair<uint32_t, bool> insert(std::string key, uint32_t number) {
-    if ((keys_.size() + 1) * 2 > slots_.size()) grow();
+  std::pair<uint32_t, bool> insert(std::string_view key, uint32_t number) {
+    if ((starts_.size() + 1) * 2 > slots_.size()) grow();
     const uint64_t hash = hashOf(key);
     std::size_t at = hash & mask();
-    for (; slots_[at].key != kEmpty; at = (at + 1) & mask()) {
+    for (; slots_[at].used(); at = (at + 1) & mask()) {
       const Slot& slot = slots_[at];
-      if (slot.hash == hash && keys_[slot.key] == key) return {slot.number, false};
+      if (slot.hash == hash && textOf(slot) == key) return {slot.number, false};
     }
-    slots_[at] = Slot{hash, static_cast<uint32_t>(keys_.size()), number};
-    keys_.push_back(std::move(key));
+    slots_[at] = Slot{hash, texts_.size(), static_cast<uint32_t>(key.size()), number};
+    starts_.push_back(texts_.size());
+    texts_.append(key);
     return {number, true};
   }
 
-  std::size_t size() const { return keys_.size(); }
+  std::size_t size() const { return starts_.size(); }
+  // The `index`-th key inserted (counting from 0).
+  std::string_view keyAt(uint32_t index) const {
+    const uint64_t end = index + 1 < starts_.size() ? starts_[index + 1] : texts_.size();
+    return std::string_view(texts_).substr(starts_[index], end - starts_[index]);
+  }
   // What the table takes, its texts included.
   int64_t bytes() const {
-    int64_t bytes = static_cast<int64_t>(slots_.capacity() * sizeof(Slot) +
-                                         keys_.capacity() * sizeof(std::string));
-    for (const std::string& key : keys_) {
-      if (key.capacity() > 15) bytes += static_cast<int64_t>(key.capacity()) + 1;
-    }
-    return bytes;
+    return static_cast<int64_t>(slots_.capacity() * sizeof(Slot) +
+                                starts_.capacity() * sizeof(uint64_t) + texts_.capacity());
   }
 
  private:
   static constexpr uint32_t kEmpty = UINT32_MAX;
   struct Slot {
     uint64_t hash = 0;
-    uint32_t key = kEmpty;  // in keys_
+    uint64_t start = 0;  // in texts_
+    uint32_t size = kEmpty;
     uint32_t number = 0;
+    bool used() const { return size != kEmpty; }
   };
 
   static uint64_t hashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
   std::size_t mask() const { return slots_.size() - 1; }
+  std::string_view textOf(const Slot& slot) const {
+    return std::string_view(texts_.data() + slot.start, slot.size);
+  }
 
   void grow() {
     std::vector<Slot> old = std::move(slots_);
     slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
     for (const Slot& slot : old) {
-      if (slot.key == kEmpty) continue;
+      if (!slot.used()) continue;
       std::size_t at = slot.hash & mask();
-      while (slots_[at].key != kEmpty) at = (at + 1) & mask();
+      while (slots_[at].used()) at = (at + 1) & mask();
       slots_[at] = slot;
     }
   }
 
   std::vector<Slot> slots_;
-  std::vector<std::string> keys_;
+  std::vector<uint64_t> starts_;  // where each key begins in texts_, in the order inserted
+  std::string texts_;
 };
 
 }  // namespace ao

@@ -41,15 +41,31 @@ class MemoryBudget {
   std::atomic<int64_t> left_;
 };
 
+// The comparison forms a load learnt, whatever its record: the form of every stored key, by the
+// key's spelling. Another lookup under the same collation on the same server finds there the
+// form of a key its own table does not hold, without asking the server.
+class SpelledForms {
+ public:
+  virtual ~SpelledForms() = default;
+  virtual const KeyCollation& collation() const = 0;
+  // The form of a stored key spelled exactly as `key`; nullopt when there is none.
+  virtual std::optional<std::string_view> formSpelled(std::string_view key) const = 0;
+};
+
 template <class Record>
-class LoadedRows {
+class LoadedRows final : public SpelledForms {
  public:
   // A key's rows, each packed, in id order.
   using Rows = std::vector<std::string>;
 
   explicit LoadedRows(KeyCollation collation) : collation_(std::move(collation)) {}
 
-  const KeyCollation& collation() const { return collation_; }
+  const KeyCollation& collation() const override { return collation_; }
+  std::optional<std::string_view> formSpelled(std::string_view key) const override {
+    const std::optional<uint32_t> group = bySpelling_.find(key);
+    if (!group) return std::nullopt;
+    return byForm_.keyAt(*group);
+  }
   // The rows of a key spelled exactly as a stored key; null when no stored key is so spelled.
   const Rows* rowsSpelled(std::string_view key) const {
     const std::optional<uint32_t> group = bySpelling_.find(key);
@@ -72,29 +88,29 @@ class LoadedRows {
   int64_t bytes() const { return bytes_; }
 
   // Adds a stored row, read with `fieldColumns` (the same for every row); the bytes it took.
-  int64_t add(std::string form, std::string spelling, const Record& record,
+  int64_t add(std::string_view form, std::string_view spelling, const Record& record,
               const std::vector<int>& fieldColumns) {
     if (!packer_) packer_.emplace(fieldColumns);
     std::string packed = packer_->pack(record);
     int64_t bytes = kRowBytes + textBytes(packed);
-    const int64_t formBytes = kKeyBytes + textBytes(form);
-    const auto [group, newForm] =
-        byForm_.insert(std::move(form), static_cast<uint32_t>(groups_.size()));
+    const int64_t formBytes = kKeyBytes + static_cast<int64_t>(form.size());
+    const auto [group, newForm] = byForm_.insert(form, static_cast<uint32_t>(groups_.size()));
     if (newForm) {
       groups_.emplace_back();
       bytes += formBytes + static_cast<int64_t>(sizeof(Rows));
     }
     groups_[group].push_back(std::move(packed));
-    const int64_t spellingBytes = kKeyBytes + textBytes(spelling);
-    if (bySpelling_.insert(std::move(spelling), group).second) bytes += spellingBytes;
+    const int64_t spellingBytes = kKeyBytes + static_cast<int64_t>(spelling.size());
+    if (bySpelling_.insert(spelling, group).second) bytes += spellingBytes;
     ++rows_;
     bytes_ += bytes;
     return bytes;
   }
 
  private:
-  // A key besides its text: its string and about three slots of a table kept at most half full.
-  static constexpr int64_t kKeyBytes = sizeof(std::string) + 48;
+  // A key besides its text: where it starts, and about three slots of a table kept at most half
+  // full.
+  static constexpr int64_t kKeyBytes = 8 + 3 * 24;
   // A packed row besides its bytes: its string.
   static constexpr int64_t kRowBytes = sizeof(std::string);
   // A text's own allocation, beyond the string's inline room.
@@ -105,7 +121,7 @@ class LoadedRows {
   KeyCollation collation_;
   std::optional<RecordPacker<Record>> packer_;
   std::vector<Rows> groups_;  // the rows of each comparison form
-  KeyIndex byForm_;           // to groups_
+  KeyIndex byForm_;           // to groups_; its n-th form is the one of groups_[n]
   KeyIndex bySpelling_;       // to groups_
   int64_t rows_ = 0;
   int64_t bytes_ = 0;

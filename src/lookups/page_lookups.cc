@@ -1,15 +1,32 @@
 #include "lookups/page_lookups.h"
 
+#include <cstdint>
+
 #include "lookups/registration_lookup.h"
 
 namespace ao {
 
 std::vector<std::optional<std::string>> PageLookups::formsOf(const KeyCollation& collation,
                                                              const MysqlDB& db, const Keys& keys) {
-  const auto cacheKey = [&](const std::string& key) { return collation.name() + '\n' + key; };
+  const std::string scope = std::to_string(reinterpret_cast<std::uintptr_t>(db.serverView())) +
+                            ' ' + collation.name() + '\n';
+  const auto cacheKey = [&](const std::string& key) { return scope + key; };
+  // Other tables loaded for the run know the forms of the keys they store: the server is asked
+  // only for the others.
+  const std::vector<const SpelledForms*> learnt = run_->formsLearnt(db, collation);
   Keys asked;
   for (const std::string& key : keys) {
-    if (!forms_.contains(cacheKey(key))) asked.push_back(key);
+    std::string cached = cacheKey(key);
+    if (forms_.contains(cached)) continue;
+    std::optional<std::string_view> form;
+    for (const SpelledForms* load : learnt) {
+      if ((form = load->formSpelled(key))) break;
+    }
+    if (form) {
+      forms_.emplace(std::move(cached), std::string(*form));
+    } else {
+      asked.push_back(key);
+    }
   }
   if (!asked.empty()) {
     // A failure leaves the keys to the page statement.

@@ -93,7 +93,8 @@ class PageLookups {
   template <class Record>
   Keys fromLoaded(const LoadedRows<Record>& loaded, const MysqlDB& db, Fetched<Record>& into,
                   Keys keys);
-  // The comparison forms of keys under a collation, asked once per page and key.
+  // The comparison forms of keys under a collation: known to the run's loads, or else asked of
+  // the server once per page and key.
   std::vector<std::optional<std::string>> formsOf(const KeyCollation& collation, const MysqlDB& db,
                                                   const Keys& keys);
   // The answer of a lookup's own statement, counted in failures() when it is an error, and in

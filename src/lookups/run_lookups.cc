@@ -37,6 +37,27 @@ void RunLookups::logOutcome(std::string_view name, const std::string& outcome) {
   log::Info("lookup form", log::String("lookup", std::string(name)), log::String("form", outcome));
 }
 
+void RunLookups::learnt(const MysqlDB& db, const SpelledForms& forms) {
+  std::lock_guard lock(learntMutex_);
+  learnt_.push_back(Learnt{db.serverView(), &forms});
+}
+
+std::vector<const SpelledForms*> RunLookups::formsLearnt(const MysqlDB& db,
+                                                         const KeyCollation& collation) const {
+  // Handles of one server share its view; a server reached by another spelling of its address
+  // is taken for another (its forms are then asked again, never taken wrongly).
+  const ServerView* server = db.serverView();
+  std::vector<const SpelledForms*> found;
+  if (server == nullptr) return found;
+  std::lock_guard lock(learntMutex_);
+  for (const Learnt& load : learnt_) {
+    if (load.server == server && load.forms->collation().name() == collation.name()) {
+      found.push_back(load.forms);
+    }
+  }
+  return found;
+}
+
 std::string RunLookups::summary() const {
   std::lock_guard lock(slotsMutex_);
   std::string text;

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "common_utils/log/log.h"
 #include "db/database_handles.h"
@@ -57,6 +58,11 @@ class RunLookups {
   template <class Record>
   const LoadedRows<Record>* loaded(const LookupSpec<Record>& spec);
 
+  // The loads kept so far whose keys are compared under `collation` on the server of `db`: the
+  // comparison forms they learnt, for keys not stored in a lookup's own table.
+  std::vector<const SpelledForms*> formsLearnt(const MysqlDB& db,
+                                               const KeyCollation& collation) const;
+
   // "<name>=run-wide rows=N MiB=M, <name>=page (<why>), ...": what each lookup that loaded, or
   // tried to, took.
   std::string summary() const;
@@ -74,12 +80,20 @@ class RunLookups {
   static int64_t estimatedRows(const MysqlDB& db, std::string_view table);
   static void logOutcome(std::string_view name, const std::string& outcome);
 
+  struct Learnt {
+    const ServerView* server;
+    const SpelledForms* forms;
+  };
+  void learnt(const MysqlDB& db, const SpelledForms& forms);
+
   const DatabaseHandles& db_;
   const std::string orderDetailTable_;
   const LookupForm form_;
   MemoryBudget budget_;
   mutable std::mutex slotsMutex_;
   std::map<std::string, std::unique_ptr<Slot>, std::less<>> slots_;
+  mutable std::mutex learntMutex_;
+  std::vector<Learnt> learnt_;  // guarded by learntMutex_; the loads are kept by their slots
 };
 
 template <class Record>
@@ -109,6 +123,7 @@ const LoadedRows<Record>* RunLookups::loaded(const LookupSpec<Record>& spec) {
                  " MiB=" + std::to_string((rows->bytes() + (1 << 19)) >> 20);
   logOutcome(spec.name, slot.outcome);
   slot.rows = rows;
+  learnt(db, *rows);
   return rows.get();
 }
 
