@@ -433,5 +433,30 @@ TEST_F(Lookups, EveryFormAnswersAsTheSingleLookups) {
   }
 }
 
+// A key not stored in a lookup's table takes its comparison form from another table loaded for
+// the run only when that table's key compares under the same collation: 'c1', stored in sale
+// records compared byte by byte, still finds the contracts of 'C1' compared without case.
+TEST_F(Lookups, FormsLearntFromAnotherTableOnlyUnderItsCollation) {
+  const Handles h = handles();
+  execOk(*h.velmor,
+         "ALTER TABLE order_sale_record MODIFY ordercode VARCHAR(100) CHARACTER SET utf8mb4 "
+         "COLLATE utf8mb4_nopad_bin");
+  execOk(*h.velmor, "INSERT INTO order_sale_record (id, ordercode, state) VALUES (95, 'c1', 1)");
+  const DatabaseHandles db{h.analysis, h.velmor, h.subject, nullptr};
+  RunLookups run(db, DwdFAccountOrder::TableName(MysqlTableSet::kTest), LookupForm::kRunWide);
+  PageLookups page(run);
+  page.fetch(kEarliestSaleRecord, {"c1"});
+  page.fetch(kContractOfOrder, {"c1"});
+  EXPECT_EQ(outcome(page.first(kEarliestSaleRecord, "c1")), "id 95");
+  EXPECT_EQ(outcome(page.first(kContractOfOrder, "c1")), "id 30");
+  EXPECT_EQ(page.singleLookups(), 0);
+  EXPECT_NE(run.summary().find("order_sale_record.ordercode=run-wide"), std::string::npos)
+      << run.summary();
+  execOk(*h.velmor, "DELETE FROM order_sale_record WHERE id = 95");
+  execOk(*h.velmor,
+         "ALTER TABLE order_sale_record MODIFY ordercode VARCHAR(100) CHARACTER SET utf8mb4 "
+         "COLLATE utf8mb4_general_ci");
+}
+
 }  // namespace
 }  // namespace ao
