@@ -8,8 +8,11 @@
 // The rows count against the run's memory budget for lookups; a table that would not fit is
 // dropped while it loads, and its lookup keeps the page form.
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,8 +58,8 @@ class SpelledForms {
 template <class Record>
 class LoadedRows final : public SpelledForms {
  public:
-  // A key's rows, each packed, in id order.
-  using Rows = std::vector<std::string>;
+  // A key's rows (those of one comparison form), by number; nullopt: no rows.
+  using Group = std::optional<uint32_t>;
 
   explicit LoadedRows(KeyCollation collation) : collation_(std::move(collation)) {}
 
@@ -66,43 +69,41 @@ class LoadedRows final : public SpelledForms {
     if (!group) return std::nullopt;
     return byForm_.keyAt(*group);
   }
-  // The rows of a key spelled exactly as a stored key; null when no stored key is so spelled.
-  const Rows* rowsSpelled(std::string_view key) const {
-    const std::optional<uint32_t> group = bySpelling_.find(key);
-    return group ? &groups_[*group] : nullptr;
-  }
-  // The rows of a key whose comparison form is `form` (none: empty).
-  const Rows& rowsOfForm(std::string_view form) const {
-    static const Rows none;
-    const std::optional<uint32_t> group = byForm_.find(form);
-    return group ? groups_[*group] : none;
-  }
-  // The records of rows.
-  std::vector<Record> records(const Rows& rows) const {
+  // The rows of a key spelled exactly as a stored key; nullopt when no stored key is so spelled.
+  Group groupSpelled(std::string_view key) const { return bySpelling_.find(key); }
+  // The rows of a key whose comparison form is `form`.
+  Group groupOfForm(std::string_view form) const { return byForm_.find(form); }
+  // The records of a group's rows, in id order.
+  std::vector<Record> records(Group group) const {
     std::vector<Record> records;
-    records.reserve(rows.size());
-    for (const std::string& row : rows) records.push_back(packer_->unpack(row));
+    if (!group) return records;
+    for (uint32_t row = groups_[*group].first; row != kNoRow; row = rows_[row].next) {
+      records.push_back(packer_->unpack(packedRow(rows_[row])));
+    }
     return records;
   }
-  int64_t rows() const { return rows_; }
+  int64_t rows() const { return static_cast<int64_t>(rows_.size()); }
   int64_t bytes() const { return bytes_; }
 
   // Adds a stored row, read with `fieldColumns` (the same for every row); the bytes it took.
   int64_t add(std::string_view form, std::string_view spelling, const Record& record,
               const std::vector<int>& fieldColumns) {
     if (!packer_) packer_.emplace(fieldColumns);
-    std::string packed = packer_->pack(record);
-    int64_t bytes = kRowBytes + textBytes(packed);
-    const int64_t formBytes = kKeyBytes + static_cast<int64_t>(form.size());
+    packer_->pack(record, packed_);
+    const auto row = static_cast<uint32_t>(rows_.size());
+    rows_.push_back(Row{store(packed_), static_cast<uint32_t>(packed_.size()), kNoRow});
+    int64_t bytes = static_cast<int64_t>(sizeof(Row) + packed_.size());
     const auto [group, newForm] = byForm_.insert(form, static_cast<uint32_t>(groups_.size()));
     if (newForm) {
-      groups_.emplace_back();
-      bytes += formBytes + static_cast<int64_t>(sizeof(Rows));
+      groups_.push_back(GroupRows{row, row});
+      bytes += kKeyBytes + static_cast<int64_t>(form.size() + sizeof(GroupRows));
+    } else {
+      rows_[groups_[group].last].next = row;
+      groups_[group].last = row;
     }
-    groups_[group].push_back(std::move(packed));
-    const int64_t spellingBytes = kKeyBytes + static_cast<int64_t>(spelling.size());
-    if (bySpelling_.insert(spelling, group).second) bytes += spellingBytes;
-    ++rows_;
+    if (bySpelling_.insert(spelling, group).second) {
+      bytes += kKeyBytes + static_cast<int64_t>(spelling.size());
+    }
     bytes_ += bytes;
     return bytes;
   }
@@ -111,19 +112,45 @@ class LoadedRows final : public SpelledForms {
   // A key besides its text: where it starts, and about three slots of a table kept at most half
   // full.
   static constexpr int64_t kKeyBytes = 8 + 3 * 24;
-  // A packed row besides its bytes: its string.
-  static constexpr int64_t kRowBytes = sizeof(std::string);
-  // A text's own allocation, beyond the string's inline room.
-  static int64_t textBytes(const std::string& text) {
-    return text.capacity() > 15 ? static_cast<int64_t>(text.capacity()) + 16 : 0;
+  static constexpr uint32_t kNoRow = UINT32_MAX;
+  // The packed rows are kept one after the other in chunks of this size (a larger row: alone).
+  static constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+
+  struct Row {
+    uint64_t at;    // chunk << 32 | offset in the chunk
+    uint32_t size;  // of the packed row
+    uint32_t next;  // the next row of the group, in id order
+  };
+  struct GroupRows {
+    uint32_t first;
+    uint32_t last;
+  };
+
+  uint64_t store(std::string_view packed) {
+    if (chunks_.empty() || chunkUsed_ + packed.size() > chunkSize_) {
+      chunkSize_ = std::max(kChunkBytes, packed.size());
+      chunks_.push_back(std::make_unique_for_overwrite<char[]>(chunkSize_));
+      chunkUsed_ = 0;
+    }
+    std::memcpy(chunks_.back().get() + chunkUsed_, packed.data(), packed.size());
+    const uint64_t at = (static_cast<uint64_t>(chunks_.size() - 1) << 32) | chunkUsed_;
+    chunkUsed_ += packed.size();
+    return at;
+  }
+  std::string_view packedRow(const Row& row) const {
+    return std::string_view(chunks_[row.at >> 32].get() + (row.at & UINT32_MAX), row.size);
   }
 
   KeyCollation collation_;
   std::optional<RecordPacker<Record>> packer_;
-  std::vector<Rows> groups_;  // the rows of each comparison form
-  KeyIndex byForm_;           // to groups_; its n-th form is the one of groups_[n]
-  KeyIndex bySpelling_;       // to groups_
-  int64_t rows_ = 0;
+  std::string packed_;  // the row being added
+  std::vector<Row> rows_;
+  std::vector<GroupRows> groups_;  // the rows of each comparison form
+  std::vector<std::unique_ptr<char[]>> chunks_;
+  std::size_t chunkSize_ = 0;
+  std::size_t chunkUsed_ = 0;
+  KeyIndex byForm_;      // to groups_; its n-th form is the one of groups_[n]
+  KeyIndex bySpelling_;  // to groups_
   int64_t bytes_ = 0;
 };
 

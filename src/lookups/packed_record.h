@@ -26,13 +26,13 @@ class RecordPacker {
     for (int column : fieldColumns) read_.push_back(column >= 0);
   }
 
-  std::string pack(const Record& record) const {
-    std::string bytes;
+  // The record's bytes into `bytes` (what it held is dropped).
+  void pack(const Record& record, std::string& bytes) const {
+    bytes.clear();
     std::size_t position = 0;
     forEachColumn(record, [&](std::string_view, const auto& field) {
       if (read_[position++]) put(bytes, field);
     });
-    return bytes;
   }
 
   Record unpack(std::string_view bytes) const {

@@ -172,8 +172,8 @@ PageLookups::Keys PageLookups::fromLoaded(const LoadedRows<Record>& loaded, cons
                                           Fetched<Record>& into, Keys keys) {
   Keys unspelled;
   for (std::string& key : keys) {
-    if (const auto* rows = loaded.rowsSpelled(key)) {
-      keep(into, std::move(key), loaded.records(*rows));
+    if (const auto group = loaded.groupSpelled(key)) {
+      keep(into, std::move(key), loaded.records(group));
     } else {
       unspelled.push_back(std::move(key));
     }
@@ -182,7 +182,7 @@ PageLookups::Keys PageLookups::fromLoaded(const LoadedRows<Record>& loaded, cons
   Keys left;
   for (std::size_t i = 0; i < unspelled.size(); ++i) {
     if (i < forms.size() && forms[i]) {
-      keep(into, std::move(unspelled[i]), loaded.records(loaded.rowsOfForm(*forms[i])));
+      keep(into, std::move(unspelled[i]), loaded.records(loaded.groupOfForm(*forms[i])));
     } else {
       left.push_back(std::move(unspelled[i]));
     }
