@@ -28,6 +28,33 @@ class KeyIndex {
     return std::nullopt;
   }
 
+  // The numbers of many keys (nullopt: absent), into `numbers`. Faster than one find() per key
+  // on a large table: the slots of all the keys are fetched into the cache together, then
+  // their texts, instead of one miss after the other.
+  void findAll(const std::vector<std::string_view>& keys,
+               std::vector<std::optional<uint32_t>>& numbers) const {
+    numbers.assign(keys.size(), std::nullopt);
+    if (slots_.empty()) return;
+    std::vector<uint64_t> hashes(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      hashes[i] = hashOf(keys[i]);
+      __builtin_prefetch(&slots_[hashes[i] & mask()]);
+    }
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      const Slot& slot = slots_[hashes[i] & mask()];
+      if (slot.used() && slot.hash == hashes[i]) __builtin_prefetch(texts_.data() + slot.start);
+    }
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      for (std::size_t at = hashes[i] & mask(); slots_[at].used(); at = (at + 1) & mask()) {
+        const Slot& slot = slots_[at];
+        if (slot.hash == hashes[i] && textOf(slot) == keys[i]) {
+          numbers[i] = slot.number;
+          break;
+        }
+      }
+    }
+  }
+
   // The number of `key`, `number` when the key is new; and whether it was.
   std::pair<uint32_t, bool> insert(std::string_view key, uint32_t number) {
     if ((starts_.size() + 1) * 2 > slots_.size()) grow();

@@ -71,6 +71,12 @@ class LoadedRows final : public SpelledForms {
   }
   // The rows of a key spelled exactly as a stored key; nullopt when no stored key is so spelled.
   Group groupSpelled(std::string_view key) const { return bySpelling_.find(key); }
+  // The same for many keys at once.
+  std::vector<Group> groupsSpelled(const std::vector<std::string_view>& keys) const {
+    std::vector<Group> groups;
+    bySpelling_.findAll(keys, groups);
+    return groups;
+  }
   // The rows of a key whose comparison form is `form`.
   Group groupOfForm(std::string_view form) const { return byForm_.find(form); }
   // The records of a group's rows, in id order.

@@ -170,12 +170,13 @@ void PageLookups::keep(Fetched<Record>& into, Keys keys, KeyedRows<Record> rows)
 template <class Record>
 PageLookups::Keys PageLookups::fromLoaded(const LoadedRows<Record>& loaded, const MysqlDB& db,
                                           Fetched<Record>& into, Keys keys) {
+  const auto groups = loaded.groupsSpelled(std::vector<std::string_view>(keys.begin(), keys.end()));
   Keys unspelled;
-  for (std::string& key : keys) {
-    if (const auto group = loaded.groupSpelled(key)) {
-      keep(into, std::move(key), loaded.records(group));
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (groups[i]) {
+      keep(into, std::move(keys[i]), loaded.records(groups[i]));
     } else {
-      unspelled.push_back(std::move(key));
+      unspelled.push_back(std::move(keys[i]));
     }
   }
   const std::vector<std::optional<std::string>> forms = formsOf(loaded.collation(), db, unspelled);

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace ao {
 namespace {
@@ -29,6 +32,17 @@ TEST(KeyIndex, FindsEveryKeyWithItsNumberThroughGrowth) {
                                     std::string("dd1"), std::string("DD1\0", 4)}) {
     EXPECT_EQ(index.find(absent), std::nullopt) << absent;
   }
+  // Many keys at once answer as one at a time.
+  std::vector<std::string> asked = {"DD5000", "DD", "DD1 ", "dd1", std::string("DD1\0", 4)};
+  for (uint32_t i = 0; i < 5000; i += 7) asked.push_back("DD" + std::to_string(i));
+  std::vector<std::optional<uint32_t>> numbers;
+  index.findAll(std::vector<std::string_view>(asked.begin(), asked.end()), numbers);
+  ASSERT_EQ(numbers.size(), asked.size());
+  for (std::size_t i = 0; i < asked.size(); ++i) {
+    EXPECT_EQ(numbers[i], index.find(asked[i])) << asked[i];
+  }
+  EXPECT_EQ(numbers[5], 0u);
+
   index.insert(std::string("DD1\0", 4), 7000);
   EXPECT_EQ(index.find(std::string("DD1\0", 4)), 7000u);
   EXPECT_EQ(index.find("DD1"), 0u);
