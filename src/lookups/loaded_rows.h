@@ -55,6 +55,9 @@ class SpelledForms {
   virtual std::optional<std::string_view> formSpelled(std::string_view key) const = 0;
 };
 
+// A load's rows, whatever subsets mark them.
+inline constexpr int kAllRows = -1;
+
 template <class Record>
 class LoadedRows final : public SpelledForms {
  public:
@@ -79,11 +82,12 @@ class LoadedRows final : public SpelledForms {
   }
   // The rows of a key whose comparison form is `form`.
   Group groupOfForm(std::string_view form) const { return byForm_.find(form); }
-  // The records of a group's rows, in id order.
-  std::vector<Record> records(Group group) const {
+  // The records of a group's rows, in id order; with a subset, only the rows marked in it.
+  std::vector<Record> records(Group group, int subset = kAllRows) const {
     std::vector<Record> records;
     if (!group) return records;
     for (uint32_t row = groups_[*group].first; row != kNoRow; row = rows_[row].next) {
+      if (subset != kAllRows && (rows_[row].subsets & (uint32_t{1} << subset)) == 0) continue;
       records.push_back(packer_->unpack(packedRow(rows_[row])));
     }
     return records;
@@ -92,12 +96,13 @@ class LoadedRows final : public SpelledForms {
   int64_t bytes() const { return bytes_; }
 
   // Adds a stored row, read with `fieldColumns` (the same for every row); the bytes it took.
+  // `subsets`: bit i set when the row is in the lookup's i-th subset.
   int64_t add(std::string_view form, std::string_view spelling, const Record& record,
-              const std::vector<int>& fieldColumns) {
+              const std::vector<int>& fieldColumns, uint32_t subsets = 0) {
     if (!packer_) packer_.emplace(fieldColumns);
     packer_->pack(record, packed_);
     const auto row = static_cast<uint32_t>(rows_.size());
-    rows_.push_back(Row{store(packed_), static_cast<uint32_t>(packed_.size()), kNoRow});
+    rows_.push_back(Row{store(packed_), static_cast<uint32_t>(packed_.size()), kNoRow, subsets});
     int64_t bytes = static_cast<int64_t>(sizeof(Row) + packed_.size());
     const auto [group, newForm] = byForm_.insert(form, static_cast<uint32_t>(groups_.size()));
     if (newForm) {
@@ -126,6 +131,7 @@ class LoadedRows final : public SpelledForms {
     uint64_t at;    // chunk << 32 | offset in the chunk
     uint32_t size;  // of the packed row
     uint32_t next;  // the next row of the group, in id order
+    uint32_t subsets;
   };
   struct GroupRows {
     uint32_t first;
@@ -179,9 +185,12 @@ Result<LoadOutcome> loadRows(const MysqlDB& db, const LookupSpec<Record>& spec,
   using loaded_rows_detail::kLoadPageRows;
   const std::string key = "t." + quoteIdentifier(spec.keyColumn);
   std::string sql = "SELECT t.`id` AS lookup_id, " + into.collation().weightOf(key) +
-                    " AS lookup_weight, " + key + " AS lookup_key" +
-                    tableColumns<Record>(spec.columns) + " FROM " + quoteIdentifier(table) +
-                    " AS t WHERE " + key + " IS NOT NULL";
+                    " AS lookup_weight, " + key + " AS lookup_key";
+  for (std::size_t i = 0; i < spec.subsets.size(); ++i) {
+    sql += ", (" + std::string(spec.subsets[i]) + ") AS lookup_subset" + std::to_string(i);
+  }
+  sql += tableColumns<Record>(spec.columns) + " FROM " + quoteIdentifier(table) + " AS t WHERE " +
+         key + " IS NOT NULL";
   if (!spec.condition.empty()) sql += " AND " + std::string(spec.condition);
   sql += " AND t.`id` > ? ORDER BY t.`id` LIMIT " + std::to_string(kLoadPageRows);
 
@@ -209,9 +218,17 @@ Result<LoadOutcome> loadRows(const MysqlDB& db, const LookupSpec<Record>& spec,
             assignCell(page->at(row, 2), spelling), page->take(row, record, columns)}) {
         if (!read.ok()) return failed(read.failure());
       }
+      uint32_t subsets = 0;
+      for (std::size_t i = 0; i < spec.subsets.size(); ++i) {
+        int64_t in = 0;  // NULL, as in a WHERE: not in the subset
+        if (Status read = assignCell(page->at(row, 3 + i), in); !read.ok()) {
+          return failed(read.failure());
+        }
+        if (in != 0) subsets |= uint32_t{1} << i;
+      }
       std::optional<std::string> form = into.collation().formOf(std::move(weight));
       if (!form) return dropped("a key's weight is not made of whole units");
-      pageBytes += into.add(std::move(*form), std::move(spelling), record, columns);
+      pageBytes += into.add(*form, spelling, record, columns, subsets);
     }
     if (!budget.take(pageBytes)) return dropped("beyond the memory for lookups");
     taken += pageBytes;

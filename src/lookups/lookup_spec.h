@@ -60,6 +60,13 @@ struct LookupSpec {
   // The single statement's condition (the key as "?") and order, as the statement log shows them.
   std::string_view where{};
   std::string_view orderBy{};
+  // The run-wide form. `subsets`: conditions of other lookups of the same table and key, each
+  // marked on every row of this lookup's load. `within`: a lookup whose load holds this one's
+  // rows, marked by its condition as `within->subsets[subset]`; this one then loads nothing of
+  // its own.
+  std::span<const std::string_view> subsets{};
+  const LookupSpec* within = nullptr;
+  std::size_t subset = 0;
 };
 
 // Puts each key's rows in the lookup's order.

@@ -19,6 +19,12 @@ inline constexpr std::string_view kContractColumns[] = {"id", "order_code", "con
                                                         "contract_code", "contract_time"};
 inline constexpr std::string_view kUserColumns[] = {"id", "userid", "l_registedate"};
 
+// The rows in force among all of a table's: sale records neither pending (2) nor voided (-2),
+// collections of state 1. Marked on the load of all the rows, which the lookups of only those
+// rows read.
+inline constexpr std::string_view kSaleRecordSubsets[] = {"t.state != 2 AND t.state != -2"};
+inline constexpr std::string_view kReturnSubsets[] = {"t.state = 1"};
+
 inline bool earliestReturnFirst(const ReturnMoneyRecord& a, const ReturnMoneyRecord& b) {
   // As "ORDER BY return_time asc, id asc": a NULL time first.
   if (a.ReturnTime != b.ReturnTime) return a.ReturnTime < b.ReturnTime;
@@ -64,7 +70,8 @@ constexpr LookupSpec<OrderSaleRecord> saleRecordOfOrder(RowOrder<OrderSaleRecord
           .keyColumn = "ordercode",
           .order = order,
           .where = where,
-          .orderBy = orderBy};
+          .orderBy = orderBy,
+          .subsets = named_lookups_detail::kSaleRecordSubsets};
 }
 inline constexpr LookupSpec<OrderSaleRecord> kEarliestSaleRecord =
     saleRecordOfOrder(lowestIdFirst<OrderSaleRecord>, "ordercode = ? ", "id asc");
@@ -81,9 +88,11 @@ inline constexpr LookupSpec<OrderSaleRecord> kFirstEffectiveSaleRecord{
     .db = SourceDb::kVelmor,
     .table = "order_sale_record",
     .keyColumn = "ordercode",
-    .condition = "t.state != 2 AND t.state != -2",
+    .condition = named_lookups_detail::kSaleRecordSubsets[0],
     .where = "ordercode =? AND state !=2 AND state !=-2 ",
-    .orderBy = "id asc"};
+    .orderBy = "id asc",
+    .within = &kEarliestSaleRecord,
+    .subset = 0};
 
 // The dwd_f_userbase_baseinfo row of the user id (lowest id).
 inline constexpr LookupSpec<DwdFUserbaseBaseinfo> kUserOfUserid{
@@ -95,30 +104,43 @@ inline constexpr LookupSpec<DwdFUserbaseBaseinfo> kUserOfUserid{
     .where = "userid = ? ",
     .orderBy = "id asc"};
 
+// The order's return-money records, whatever their state; the two share one run-wide load.
+constexpr LookupSpec<ReturnMoneyRecord> returnsOfOrder(std::string_view where,
+                                                      std::string_view orderBy) {
+  return {.name = "return_money_record.order_code",
+          .table = "return_money_record",
+          .keyColumn = "order_code",
+          .where = where,
+          .orderBy = orderBy,
+          .subsets = named_lookups_detail::kReturnSubsets};
+}
+// Every one of them, and the one with the lowest id.
+inline constexpr LookupSpec<ReturnMoneyRecord> kReturnsOfOrder = returnsOfOrder("order_code = ? ", "");
+inline constexpr LookupSpec<ReturnMoneyRecord> kReturnOfOrder =
+    returnsOfOrder("order_code =? ", "id asc");
+
 // The order's first collection in force (state 1): the earliest return time, then lowest id.
 inline constexpr LookupSpec<ReturnMoneyRecord> kFirstPaidReturn{
     .name = "return_money_record.order_code paid",
     .table = "return_money_record",
     .keyColumn = "order_code",
-    .condition = "t.state = 1",
+    .condition = named_lookups_detail::kReturnSubsets[0],
     .order = named_lookups_detail::earliestReturnFirst,
     .where = "order_code = ? AND state = 1",
-    .orderBy = "return_time asc, id asc"};
+    .orderBy = "return_time asc, id asc",
+    .within = &kReturnsOfOrder,
+    .subset = 0};
 
-// Every return-money record of the order, whatever its state.
-inline constexpr LookupSpec<ReturnMoneyRecord> kReturnsOfOrder{
-    .name = "return_money_record.order_code",
-    .table = "return_money_record",
-    .keyColumn = "order_code",
-    .where = "order_code = ? "};
-
-// The order's return-money record with the lowest id, whatever its state.
-inline constexpr LookupSpec<ReturnMoneyRecord> kReturnOfOrder{
-    .name = "return_money_record.order_code",
-    .table = "return_money_record",
-    .keyColumn = "order_code",
-    .where = "order_code =? ",
-    .orderBy = "id asc"};
+// A lookup read from another's load keeps exactly the rows that load marks for it.
+template <class Record>
+constexpr bool readsItsSubset(const LookupSpec<Record>& spec) {
+  return spec.within->table == spec.table && spec.within->keyColumn == spec.keyColumn &&
+         spec.within->db == spec.db && spec.within->condition.empty() &&
+         spec.within->columns.data() == spec.columns.data() &&
+         spec.within->subsets[spec.subset] == spec.condition;
+}
+static_assert(readsItsSubset(kFirstEffectiveSaleRecord));
+static_assert(readsItsSubset(kFirstPaidReturn));
 
 // The weixin_pay and ali_pay rows with the merchant trade number (lowest id).
 inline constexpr LookupSpec<WeixinPay> kWeixinPayOfTradeNo{.name = "weixin_pay.out_trade_no",

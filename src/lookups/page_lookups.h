@@ -91,8 +91,8 @@ class PageLookups {
   // Answers keys from the run-wide rows, by their spelling or else their comparison form; the
   // keys left over.
   template <class Record>
-  Keys fromLoaded(const LoadedRows<Record>& loaded, const MysqlDB& db, Fetched<Record>& into,
-                  Keys keys);
+  Keys fromLoaded(const LookupSpec<Record>& spec, const LoadedRows<Record>& loaded,
+                  Fetched<Record>& into, Keys keys);
   // The comparison forms of keys under a collation: known to the run's loads, or else asked of
   // the server once per page and key.
   std::vector<std::optional<std::string>> formsOf(const KeyCollation& collation, const MysqlDB& db,
@@ -168,13 +168,16 @@ void PageLookups::keep(Fetched<Record>& into, Keys keys, KeyedRows<Record> rows)
 }
 
 template <class Record>
-PageLookups::Keys PageLookups::fromLoaded(const LoadedRows<Record>& loaded, const MysqlDB& db,
-                                          Fetched<Record>& into, Keys keys) {
+PageLookups::Keys PageLookups::fromLoaded(const LookupSpec<Record>& spec,
+                                          const LoadedRows<Record>& loaded, Fetched<Record>& into,
+                                          Keys keys) {
+  const MysqlDB& db = run_->dbOf(spec.db);
+  const int subset = spec.within != nullptr ? static_cast<int>(spec.subset) : kAllRows;
   const auto groups = loaded.groupsSpelled(std::vector<std::string_view>(keys.begin(), keys.end()));
   Keys unspelled;
   for (std::size_t i = 0; i < keys.size(); ++i) {
     if (groups[i]) {
-      keep(into, std::move(keys[i]), loaded.records(groups[i]));
+      keep(into, std::move(keys[i]), loaded.records(groups[i], subset));
     } else {
       unspelled.push_back(std::move(keys[i]));
     }
@@ -183,7 +186,7 @@ PageLookups::Keys PageLookups::fromLoaded(const LoadedRows<Record>& loaded, cons
   Keys left;
   for (std::size_t i = 0; i < unspelled.size(); ++i) {
     if (i < forms.size() && forms[i]) {
-      keep(into, std::move(unspelled[i]), loaded.records(loaded.groupOfForm(*forms[i])));
+      keep(into, std::move(unspelled[i]), loaded.records(loaded.groupOfForm(*forms[i]), subset));
     } else {
       left.push_back(std::move(unspelled[i]));
     }
@@ -199,7 +202,7 @@ void PageLookups::fetch(const LookupSpec<Record>& spec, const Keys& keys, bool l
   Keys missing = notFetched(into, keys);
   if (missing.empty()) return;
   if (into.loaded != nullptr) {
-    missing = fromLoaded(*into.loaded, run_->dbOf(spec.db), into, std::move(missing));
+    missing = fromLoaded(spec, *into.loaded, into, std::move(missing));
     if (missing.empty()) return;
   }
   Result<KeyedRows<Record>> rows =

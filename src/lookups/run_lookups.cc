@@ -37,6 +37,16 @@ void RunLookups::logOutcome(std::string_view name, const std::string& outcome) {
   log::Info("lookup form", log::String("lookup", std::string(name)), log::String("form", outcome));
 }
 
+void RunLookups::noteWithin(std::string_view name, std::string_view within, bool loaded) {
+  Slot& slot = slotOf(name);
+  std::lock_guard lock(slot.loading);
+  if (slot.tried) return;
+  slot.tried = true;
+  slot.outcome = loaded ? "run-wide (in the load of " + std::string(within) + ")"
+                        : "page (as " + std::string(within) + ")";
+  logOutcome(name, slot.outcome);
+}
+
 void RunLookups::learnt(const MysqlDB& db, const SpelledForms& forms) {
   std::lock_guard lock(learntMutex_);
   learnt_.push_back(Learnt{db.serverView(), &forms});

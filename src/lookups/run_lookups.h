@@ -54,7 +54,8 @@ class RunLookups {
   }
 
   // The run-wide rows of the lookup, loaded at the first call; null when the lookup keeps the
-  // page form (or the rows could not be loaded: a line says why).
+  // page form (or the rows could not be loaded: a line says why). For a lookup `within`
+  // another, the other's rows, its own marked as its subset.
   template <class Record>
   const LoadedRows<Record>* loaded(const LookupSpec<Record>& spec);
 
@@ -85,6 +86,8 @@ class RunLookups {
     const SpelledForms* forms;
   };
   void learnt(const MysqlDB& db, const SpelledForms& forms);
+  // The outcome of a lookup read from another's load, noted once.
+  void noteWithin(std::string_view name, std::string_view within, bool loaded);
 
   const DatabaseHandles& db_;
   const std::string orderDetailTable_;
@@ -99,6 +102,12 @@ class RunLookups {
 template <class Record>
 const LoadedRows<Record>* RunLookups::loaded(const LookupSpec<Record>& spec) {
   if (form_ != LookupForm::kRunWide) return nullptr;
+  if (spec.within != nullptr) {
+    // A subset of another lookup's rows: that lookup's load, which marks them.
+    const LoadedRows<Record>* rows = loaded(*spec.within);
+    noteWithin(spec.name, spec.within->name, rows != nullptr);
+    return rows;
+  }
   Slot& slot = slotOf(spec.name);
   std::lock_guard lock(slot.loading);
   if (slot.tried) return static_cast<const LoadedRows<Record>*>(slot.rows.get());

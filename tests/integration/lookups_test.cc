@@ -364,9 +364,13 @@ TEST_F(Lookups, StatementTexts) {
 // key never found, and keys without rows; and every key asked was fetched.
 TEST_F(Lookups, EveryFormAnswersAsTheSingleLookups) {
   const Handles h = handles();
-  execOk(*h.velmor, "INSERT INTO order_sale_record (id, ordercode, state) VALUES (90, NULL, 1)");
+  // Rows without a key, and rows whose state is NULL (in no lookup that asks for a state).
+  execOk(*h.velmor,
+         "INSERT INTO order_sale_record (id, ordercode, state) VALUES (90, NULL, 1), "
+         "(91, 'S2', NULL)");
   execOk(*h.analysis,
-         "INSERT INTO return_money_record (id, order_code, state) VALUES (90, NULL, 1)");
+         "INSERT INTO return_money_record (id, order_code, state) VALUES (90, NULL, 1), "
+         "(91, 'R2', NULL)");
   const std::vector<std::string> codes = {"S1", "s1",  "S1 ", "S2", "S0", "O1", "o1", "C1",
                                           "R1", "r1 ", "R2",  "D1", "T1", "T2", "",   "U1"};
   const std::string position = std::to_string(kMappedToUser);
