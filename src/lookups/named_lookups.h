@@ -106,7 +106,7 @@ inline constexpr LookupSpec<DwdFUserbaseBaseinfo> kUserOfUserid{
 
 // The order's return-money records, whatever their state; the two share one run-wide load.
 constexpr LookupSpec<ReturnMoneyRecord> returnsOfOrder(std::string_view where,
-                                                      std::string_view orderBy) {
+                                                       std::string_view orderBy) {
   return {.name = "return_money_record.order_code",
           .table = "return_money_record",
           .keyColumn = "order_code",
@@ -115,7 +115,8 @@ constexpr LookupSpec<ReturnMoneyRecord> returnsOfOrder(std::string_view where,
           .subsets = named_lookups_detail::kReturnSubsets};
 }
 // Every one of them, and the one with the lowest id.
-inline constexpr LookupSpec<ReturnMoneyRecord> kReturnsOfOrder = returnsOfOrder("order_code = ? ", "");
+inline constexpr LookupSpec<ReturnMoneyRecord> kReturnsOfOrder =
+    returnsOfOrder("order_code = ? ", "");
 inline constexpr LookupSpec<ReturnMoneyRecord> kReturnOfOrder =
     returnsOfOrder("order_code =? ", "id asc");
 
