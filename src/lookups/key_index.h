@@ -20,12 +20,8 @@ class KeyIndex {
   // The number of `key`, or nullopt.
   std::optional<uint32_t> find(std::string_view key) const {
     if (slots_.empty()) return std::nullopt;
-    const uint64_t hash = hashOf(key);
-    for (std::size_t at = hash & mask(); slots_[at].used(); at = (at + 1) & mask()) {
-      const Slot& slot = slots_[at];
-      if (slot.hash == hash && textOf(slot) == key) return slot.number;
-    }
-    return std::nullopt;
+    const Slot& slot = slots_[slotOf(key, hashOf(key))];
+    return slot.used() ? std::optional<uint32_t>(slot.number) : std::nullopt;
   }
 
   // The numbers of many keys (nullopt: absent), into `numbers`. Faster than one find() per key
@@ -45,13 +41,8 @@ class KeyIndex {
       if (slot.used() && slot.hash == hashes[i]) __builtin_prefetch(texts_.data() + slot.start);
     }
     for (std::size_t i = 0; i < keys.size(); ++i) {
-      for (std::size_t at = hashes[i] & mask(); slots_[at].used(); at = (at + 1) & mask()) {
-        const Slot& slot = slots_[at];
-        if (slot.hash == hashes[i] && textOf(slot) == keys[i]) {
-          numbers[i] = slot.number;
-          break;
-        }
-      }
+      const Slot& slot = slots_[slotOf(keys[i], hashes[i])];
+      if (slot.used()) numbers[i] = slot.number;
     }
   }
 
@@ -59,12 +50,9 @@ class KeyIndex {
   std::pair<uint32_t, bool> insert(std::string_view key, uint32_t number) {
     if ((starts_.size() + 1) * 2 > slots_.size()) grow();
     const uint64_t hash = hashOf(key);
-    std::size_t at = hash & mask();
-    for (; slots_[at].used(); at = (at + 1) & mask()) {
-      const Slot& slot = slots_[at];
-      if (slot.hash == hash && textOf(slot) == key) return {slot.number, false};
-    }
-    slots_[at] = Slot{hash, texts_.size(), static_cast<uint32_t>(key.size()), number};
+    Slot& slot = slots_[slotOf(key, hash)];
+    if (slot.used()) return {slot.number, false};
+    slot = Slot{hash, texts_.size(), static_cast<uint32_t>(key.size()), number};
     starts_.push_back(texts_.size());
     texts_.append(key);
     return {number, true};
@@ -81,6 +69,9 @@ class KeyIndex {
     return static_cast<int64_t>(slots_.capacity() * sizeof(Slot) +
                                 starts_.capacity() * sizeof(uint64_t) + texts_.capacity());
   }
+  // What a key takes besides its text, for estimates: where it starts, and about three slots
+  // (the table is kept at most half full).
+  static constexpr int64_t keyBytes() { return sizeof(uint64_t) + 3 * sizeof(Slot); }
 
  private:
   static constexpr uint32_t kEmpty = UINT32_MAX;
@@ -96,6 +87,14 @@ class KeyIndex {
   std::size_t mask() const { return slots_.size() - 1; }
   std::string_view textOf(const Slot& slot) const {
     return std::string_view(texts_.data() + slot.start, slot.size);
+  }
+  // The slot that holds `key`, or the free slot where it would go. The table is never full.
+  std::size_t slotOf(std::string_view key, uint64_t hash) const {
+    std::size_t at = hash & mask();
+    for (; slots_[at].used(); at = (at + 1) & mask()) {
+      if (slots_[at].hash == hash && textOf(slots_[at]) == key) break;
+    }
+    return at;
   }
 
   void grow() {

@@ -120,9 +120,7 @@ class LoadedRows final : public SpelledForms {
   }
 
  private:
-  // A key besides its text: where it starts, and about three slots of a table kept at most half
-  // full.
-  static constexpr int64_t kKeyBytes = 8 + 3 * 24;
+  static constexpr int64_t kKeyBytes = KeyIndex::keyBytes();
   static constexpr uint32_t kNoRow = UINT32_MAX;
   // The packed rows are kept one after the other in chunks of this size (a larger row: alone).
   static constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
