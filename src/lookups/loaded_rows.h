@@ -87,7 +87,7 @@ class LoadedRows final : public SpelledForms {
     std::vector<Record> records;
     if (!group) return records;
     for (uint32_t row = groups_[*group].first; row != kNoRow; row = rows_[row].next) {
-      if (subset != kAllRows && (rows_[row].subsets & (uint32_t{1} << subset)) == 0) continue;
+      if (subset != kAllRows && (subsetsOf(row) & (uint32_t{1} << subset)) == 0) continue;
       records.push_back(packer_->unpack(packedRow(rows_[row])));
     }
     return records;
@@ -102,8 +102,13 @@ class LoadedRows final : public SpelledForms {
     if (!packer_) packer_.emplace(fieldColumns);
     packer_->pack(record, packed_);
     const auto row = static_cast<uint32_t>(rows_.size());
-    rows_.push_back(Row{store(packed_), static_cast<uint32_t>(packed_.size()), kNoRow, subsets});
+    rows_.push_back(Row{store(packed_), static_cast<uint32_t>(packed_.size()), kNoRow});
     int64_t bytes = static_cast<int64_t>(sizeof(Row) + packed_.size());
+    if (subsets != 0 || !subsets_.empty()) {
+      bytes += static_cast<int64_t>((rows_.size() - subsets_.size()) * sizeof(uint32_t));
+      subsets_.resize(rows_.size());
+      subsets_.back() = subsets;
+    }
     const auto [group, newForm] = byForm_.insert(form, static_cast<uint32_t>(groups_.size()));
     if (newForm) {
       groups_.push_back(GroupRows{row, row});
@@ -129,8 +134,10 @@ class LoadedRows final : public SpelledForms {
     uint64_t at;    // chunk << 32 | offset in the chunk
     uint32_t size;  // of the packed row
     uint32_t next;  // the next row of the group, in id order
-    uint32_t subsets;
   };
+  // The subsets a row is in: none for the rows past the end of subsets_, which stays empty in a
+  // load that marks none.
+  uint32_t subsetsOf(uint32_t row) const { return row < subsets_.size() ? subsets_[row] : 0; }
   struct GroupRows {
     uint32_t first;
     uint32_t last;
@@ -155,6 +162,7 @@ class LoadedRows final : public SpelledForms {
   std::optional<RecordPacker<Record>> packer_;
   std::string packed_;  // the row being added
   std::vector<Row> rows_;
+  std::vector<uint32_t> subsets_;  // of each row, up to the last in a subset
   std::vector<GroupRows> groups_;  // the rows of each comparison form
   std::vector<std::unique_ptr<char[]>> chunks_;
   std::size_t chunkSize_ = 0;
@@ -234,9 +242,10 @@ Result<LoadOutcome> loadRows(const MysqlDB& db, const LookupSpec<Record>& spec,
     taken += pageBytes;
     if (static_cast<int64_t>(page->size()) < kLoadPageRows) return LoadOutcome{};
     // The server's estimate counts every row of the table: only for a lookup that keeps them all.
-    if (!spec.condition.empty()) continue;
     const int64_t expected = estimatedRows * (into.bytes() / into.rows());
-    if (expected - into.bytes() > budget.left()) return dropped("beyond the memory for lookups");
+    if (spec.condition.empty() && expected - into.bytes() > budget.left()) {
+      return dropped("beyond the memory for lookups");
+    }
   }
 }
 
