@@ -12,6 +12,7 @@
 #include "app/init_clickhouse.h"
 #include "app/init_mysql.h"
 #include "app/startup.h"
+#include "app/target_lock.h"
 #include "common_utils/log/log.h"
 #include "config/config.h"
 #include "notify/announce.h"
@@ -39,24 +40,11 @@ std::string localTimeText(std::chrono::system_clock::time_point now) {
   return text;
 }
 
-// The target's lock for a run, or why there is no run: logged.
-Result<RunLock> takeRunLock(const std::filesystem::path& file) {
-  Result<RunLock> lock = RunLock::take(file);
-  if (lock.ok()) return lock;
-  if (lock.kind() == ErrorKind::kRefused) {
-    log::Info("main", log::String("skip", "another process is rebuilding the same tables"),
-              log::String("lock", file.string()));
-  } else {
-    log::Info("main", log::String("skip", "the run's lock cannot be taken"),
-              log::Error(lock.error()));
-  }
-  return lock;
-}
-
 // The run with its cut-off time and new queues. The performance changes read their order details
 // from `orderDetailTable`.
-std::shared_ptr<RunContext> makeRun(RunTicket ticket, RunLock lock, const ProgramOptions& options,
-                                    std::string orderDetailTable, bool rewritesOrderDetails) {
+std::shared_ptr<RunContext> makeRun(RunTicket ticket, TargetHold hold,
+                                    const ProgramOptions& options, std::string orderDetailTable,
+                                    bool rewritesOrderDetails) {
   return std::make_shared<RunContext>(
       RunSettings{
           // Not std::time(): it reads a coarse clock that can lag the tick that started the run.
@@ -69,7 +57,7 @@ std::shared_ptr<RunContext> makeRun(RunTicket ticket, RunLock lock, const Progra
           .lookupMemory = runLookupMemory(),
           .retryFor = runRetryFor(),
       },
-      std::move(ticket), std::move(lock));
+      std::move(ticket), std::move(hold));
 }
 
 // Starts the writer and the four producers, in this order. A task that gets no thread runs
@@ -137,14 +125,15 @@ std::filesystem::path mysqlRunLock() {
 StartedRun dealDataForClickhouse(RunTicket ticket, RunTasks& tasks, const ProgramOptions& options) {
   // The previous run has ended (its writer finished its ticket); reap its threads.
   tasks.joinAll();
-  Result<RunLock> lock = takeRunLock(clickhouseRunLock());
-  if (!lock.ok()) return lock.failure();
   // A database that was down at start-up, or at the last run, is used as soon as it is back.
   reopenMysqlHandles();
   reopenClickhouse();
+  Result<TargetHold> hold =
+      holdTarget(clickhouseRunLock(), clickhouseTargetIdentity(ClickhouseDB), AnalysisDB);
+  if (!hold.ok()) return hold.failure();
   // The target of this run: what its truncation learns of the tables, its writer uses.
   auto target = std::make_shared<ClickhouseTarget>(ClickhouseDB, GF.Run.AllOrNothing);
-  std::shared_ptr<RunContext> run = makeRun(std::move(ticket), std::move(*lock), options,
+  std::shared_ptr<RunContext> run = makeRun(std::move(ticket), std::move(*hold), options,
                                             DwdFAccountOrder::TableName(mysqlTableSet()), false);
   startRun(
       tasks, run, kCkStartContent,
@@ -158,14 +147,15 @@ StartedRun dealDataForClickhouse(RunTicket ticket, RunTasks& tasks, const Progra
 
 StartedRun dealData(RunTicket ticket, RunTasks& tasks, const ProgramOptions& options) {
   tasks.joinAll();
-  Result<RunLock> lock = takeRunLock(mysqlRunLock());
-  if (!lock.ok()) return lock.failure();
   reopenMysqlHandles();
+  Result<TargetHold> hold =
+      holdTarget(mysqlRunLock(), mysqlTargetIdentity(AnalysisDB, GF.Mysql.Test), AnalysisDB);
+  if (!hold.ok()) return hold.failure();
   // The target of this run, in the run's table set: what its truncation learns of the tables,
   // its writer uses. The run rewrites the order-detail table that its performance changes read.
   auto target = std::make_shared<MysqlTarget>(AnalysisDB, mysqlTableSet(), GF.Run.AllOrNothing);
   std::shared_ptr<RunContext> run =
-      makeRun(std::move(ticket), std::move(*lock), options,
+      makeRun(std::move(ticket), std::move(*hold), options,
               target->writtenTable(DetailKind<DwdFAccountOrder>::index), true);
   startRun(
       tasks, run, kMysqlStartContent,

@@ -15,12 +15,12 @@
 
 #include "db/database_handles.h"
 #include "flow/run_tally.h"
+#include "flow/target_hold.h"
 #include "lookups/run_lookups.h"
 #include "records/detail_kind.h"
 #include "records/detail_records.h"
 #include "run/bounded_queue.h"
 #include "run/run_gate.h"
-#include "run/run_lock.h"
 
 namespace ao {
 
@@ -52,8 +52,8 @@ struct RunSettings {
 
 class RunContext {
  public:
-  // `lock`: the run's hold on its target tables against other processes, if any.
-  RunContext(RunSettings settings, RunTicket ticket, RunLock lock = {})
+  // `hold`: the run's hold on its target tables against other runs, if any.
+  RunContext(RunSettings settings, RunTicket ticket, TargetHold hold = {})
       : endTime(std::move(settings.endTime)),
         db(settings.db),
         orderDetailTable(std::move(settings.orderDetailTable)),
@@ -62,7 +62,7 @@ class RunContext {
         retryFor(settings.retryFor),
         lookups(db, orderDetailTable, settings.lookupForm, settings.lookupMemory),
         ticket_(std::move(ticket)),
-        lock_(std::move(lock)) {
+        hold_(std::move(hold)) {
     forEachServer([this](ServerView& server) { server.beginRun(retryFor); });
   }
   RunContext(const RunContext&) = delete;
@@ -92,7 +92,7 @@ class RunContext {
   // reported; also when the run is destroyed.
   void finish() {
     ticket_.finish();
-    lock_.release();
+    hold_.release();
   }
 
   // Stops the run short: its scans read no further page, no statement waits for a server any
@@ -130,7 +130,7 @@ class RunContext {
   }
 
   RunTicket ticket_;
-  RunLock lock_;
+  TargetHold hold_;
   std::mutex storedMutex_;
   std::condition_variable stored_;
   bool orderDetailsStored_ = false;

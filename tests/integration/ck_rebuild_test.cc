@@ -310,6 +310,41 @@ TEST_F(CkRebuild, AFailedLookupIsLoggedAndTheOrderGoesOn) {
   EXPECT_EQ(failures, 250u) << "one line per order";
 }
 
+// A second --once on the same ClickHouse tables, the server spelled "localhost" and the lock file
+// in another folder, stays away while the first run holds its lock (its start message is slow
+// to be answered): exit 3, nothing emptied, and the first run stores every order once.
+TEST_F(CkRebuild, SecondProcessOnTheSameTablesStaysAwayWhateverItsSpelling) {
+  test_support::HttpServer webhook;
+  webhook.setReply(
+      {200, "", std::chrono::milliseconds(1500), test_support::Reply::Mode::kComplete});
+  const std::string host = serverSetting("AO_CK_HOST");
+  const auto configWith = [&](const std::string& clickhouseHost) {
+    return jobConfigText(JobConfig{.url = webhook.url("/send"),
+                                   .analysisDb = sources_->analysis.name(),
+                                   .velmorDb = sources_->velmor.name(),
+                                   .subjectDb = sources_->subject.name(),
+                                   .clickhouseDb = clickhouse_->name(),
+                                   .clickhouseHost = clickhouseHost});
+  };
+  TempDir firstDir;
+  firstDir.write("config.toml", configWith(host));
+  ProgramRun first(AO_CK_BIN, firstDir.path(), {"--once"});
+  ASSERT_TRUE(webhook.waitForRequests(1, seconds(20))) << first.output();
+
+  TempDir secondDir;
+  secondDir.write("config.toml", configWith("localhost" + host.substr(host.rfind(':'))));
+  ProgramRun second(AO_CK_BIN, secondDir.path(), {"--once"});
+  EXPECT_EQ(second.waitExit(seconds(20)), 3);
+  const std::string secondLog = readFile(secondDir.path() / "logs/job.log");
+  EXPECT_NE(secondLog.find("\"skip\":\"another process is rebuilding the same tables\""),
+            std::string::npos)
+      << secondLog;
+  EXPECT_EQ(secondLog.find("清空"), std::string::npos) << "nothing emptied: " << secondLog;
+
+  EXPECT_EQ(first.waitExit(seconds(120)), 0) << readFile(firstDir.path() / "logs/job.log");
+  EXPECT_EQ(query("SELECT count(), uniqExact(order_code) FROM dwd_f_order"), "250\t250\n");
+}
+
 // With Run.AllOrNothing a run with failures leaves the tables as they were and drops its staging
 // tables; a run that succeeds swaps complete new tables in, whatever a killed run left behind.
 TEST_F(CkRebuild, AllOrNothingSwapsInOnlyARunThatSucceeded) {

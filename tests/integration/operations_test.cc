@@ -118,30 +118,47 @@ ScratchSources* Operations::sources_ = nullptr;
 
 // The first run holds its lock while its start message is slow to be answered; a second --once
 // on the same tables exits 3 without emptying or writing anything, and the first stores every
-// row once.
+// row once: with the same lock directory and spelling of the server, and with another lock
+// directory and the server spelled "localhost" (the server's own lock keeps them apart).
 TEST_F(Operations, SecondProcessOnTheSameTablesStaysAway) {
-  test_support::HttpServer webhook;
-  webhook.setReply({200, "", milliseconds(1500), test_support::Reply::Mode::kComplete});
-  TempDir locks;
-  const std::string run = "LockDir = " + tomlString(locks.path().string()) + "\n";
-  TempDir firstDir;
-  firstDir.write("config.toml", config(webhook.url("/send"), run));
-  ProgramRun first(AO_MYSQL_BIN, firstDir.path(), {"--once"});
-  ASSERT_TRUE(webhook.waitForRequests(1, seconds(20))) << first.output();
+  const std::string address = serverSetting("AO_MYSQL_ADDRESS");
+  const std::string otherSpelling = "localhost" + address.substr(address.rfind(':'));
+  for (bool sameSpelling : {true, false}) {
+    SCOPED_TRACE(sameSpelling ? "same lock directory and address" : "another of both");
+    test_support::HttpServer webhook;
+    webhook.setReply({200, "", milliseconds(1500), test_support::Reply::Mode::kComplete});
+    TempDir firstLocks;
+    TempDir secondLocks;
+    const auto configIn = [&](const TempDir& locks, const std::string& mysqlAddress) {
+      return jobConfigText(JobConfig{
+          .url = webhook.url("/send"),
+          .analysisDb = sources_->analysis.name(),
+          .velmorDb = sources_->velmor.name(),
+          .subjectDb = sources_->subject.name(),
+          .extra = "[Run]\nLockDir = " + tomlString(locks.path().string()) + "\n",
+          .mysqlAddress = mysqlAddress,
+      });
+    };
+    TempDir firstDir;
+    firstDir.write("config.toml", configIn(firstLocks, address));
+    ProgramRun first(AO_MYSQL_BIN, firstDir.path(), {"--once"});
+    ASSERT_TRUE(webhook.waitForRequests(1, seconds(20))) << first.output();
 
-  TempDir secondDir;
-  secondDir.write("config.toml", config(webhook.url("/send"), run));
-  ProgramRun second(AO_MYSQL_BIN, secondDir.path(), {"--once"});
-  EXPECT_EQ(second.waitExit(seconds(20)), 3);
-  const std::string secondLog = readFile(secondDir.path() / "logs/job.log");
-  EXPECT_NE(secondLog.find("\"skip\":\"another process is rebuilding the same tables\""),
-            std::string::npos)
-      << secondLog;
-  EXPECT_EQ(secondLog.find("清空"), std::string::npos) << "nothing emptied: " << secondLog;
+    TempDir secondDir;
+    secondDir.write("config.toml", sameSpelling ? configIn(firstLocks, address)
+                                                : configIn(secondLocks, otherSpelling));
+    ProgramRun second(AO_MYSQL_BIN, secondDir.path(), {"--once"});
+    EXPECT_EQ(second.waitExit(seconds(20)), 3);
+    const std::string secondLog = readFile(secondDir.path() / "logs/job.log");
+    EXPECT_NE(secondLog.find("\"skip\":\"another process is rebuilding the same tables\""),
+              std::string::npos)
+        << secondLog;
+    EXPECT_EQ(secondLog.find("清空"), std::string::npos) << "nothing emptied: " << secondLog;
 
-  EXPECT_EQ(first.waitExit(seconds(60)), 0) << readFile(firstDir.path() / "logs/job.log");
-  expectOneCopyOfEachOrder();
-  EXPECT_EQ(webhook.requests().size(), 2u) << "the first run's start and end only";
+    EXPECT_EQ(first.waitExit(seconds(60)), 0) << readFile(firstDir.path() / "logs/job.log");
+    expectOneCopyOfEachOrder();
+    EXPECT_EQ(webhook.requests().size(), 2u) << "the first run's start and end only";
+  }
 }
 
 // Stop signals while a run is starting (its start message is slow to be answered): one signal

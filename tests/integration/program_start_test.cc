@@ -191,8 +191,8 @@ TEST_P(ProgramTest, StopSignalEndsAnIdleProcess) {
 }
 
 // The MySQL databases do not exist, so every run's scans fail (and account_order_mysql cannot
-// empty its tables); account_order_ck empties a ClickHouse database of the test's own. Each run
-// ends with the failure message.
+// empty its tables) and no run has its server's lock; account_order_ck empties a ClickHouse
+// database of the test's own. Each run ends with the failure message.
 TEST_P(ProgramTest, EveryTickSendsTheStartMessageAndLogsTheRun) {
   const bool clickhouse = GetParam().path.ends_with("_ck");
   ScratchClickhouseDatabase target("program_start");
@@ -231,6 +231,8 @@ TEST_P(ProgramTest, EveryTickSendsTheStartMessageAndLogsTheRun) {
   EXPECT_NE(log.find("\"msg\":\"InitLog\",\"duration\":"), std::string::npos) << log;
   EXPECT_NE(log.find("\"msg\":\"main\",\"eid\":1}"), std::string::npos) << log;
   EXPECT_NE(log.find("\"默认取值截止时间为：\":\"20"), std::string::npos) << log;
+  // The server that keeps the run's lock cannot be asked: the lock file alone, said once a run.
+  EXPECT_NE(log.find("\"lock\":\"the server's lock could not be taken"), std::string::npos) << log;
   EXPECT_EQ(log.find("SECRET"), std::string::npos);
   EXPECT_TRUE(run.running());
 }

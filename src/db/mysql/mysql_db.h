@@ -62,6 +62,9 @@ class MysqlDB {
   std::string openError() const { return isOpen() ? std::string() : notOpenError(); }
   // The pool, for tests that look inside (null without one).
   MysqlPool* pool() const { return pool_.get(); }
+  // The pool, kept alive by the caller: for a session that must outlive a reopening of the
+  // handle (a named lock's). Null without one.
+  std::shared_ptr<MysqlPool> sharedPool() const { return pool_; }
   // What the run has seen of the server (null without a pool).
   ServerView* serverView() const { return pool_ ? &pool_->view() : nullptr; }
 

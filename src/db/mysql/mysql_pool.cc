@@ -173,6 +173,10 @@ void MysqlPool::Lease::discard() {
   connection_.reset();
 }
 
+void MysqlPool::Lease::keepFromStop() {
+  if (pool_ != nullptr && connection_ != nullptr) pool_->forget(connection_->mysql);
+}
+
 void MysqlPool::Lease::release() {
   if (pool_ != nullptr && connection_ != nullptr) pool_->giveBack(std::move(connection_));
   connection_.reset();

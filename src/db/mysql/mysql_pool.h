@@ -101,6 +101,9 @@ class MysqlPool {
     bool reused() const { return reused_; }
     // Closes the connection instead of returning it (it broke).
     void discard();
+    // From now on stopping the run does not cut the connection: for a session that must last
+    // until its holder ends it (a named lock).
+    void keepFromStop();
 
    private:
     friend class MysqlPool;

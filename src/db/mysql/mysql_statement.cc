@@ -324,6 +324,19 @@ Attempt runOnce(MYSQL* connection, StatementCache& cache, const BoundStatement& 
   return outcome;
 }
 
+// The outcome of a try on `lease`'s connection, which is discarded when it broke.
+Result<StatementOutcome> outcomeOf(Attempt attempt, MysqlPool::Lease& lease) {
+  if (auto* failure = std::get_if<Failure>(&attempt)) {
+    if (isConnectionBroken(failure->errorNumber)) lease.discard();
+    // A connection lost once the statement was sent leaves unknown whether it ran.
+    const ErrorKind kind = !failure->beforeExecution && failure->kind == ErrorKind::kUnreachable
+                               ? ErrorKind::kUnknownOutcome
+                               : failure->kind;
+    return Error{kind, std::move(failure->message), failure->errorNumber};
+  }
+  return std::move(std::get<StatementOutcome>(attempt));
+}
+
 // One try of the statement. A connection taken from the idle ones may have died meanwhile (the
 // server closes idle connections, or restarted): once more on a new connection, when the
 // statement cannot have run, or only reads, and the run was not stopped (the stop cuts the
@@ -340,15 +353,7 @@ Result<StatementOutcome> tryStatement(MysqlPool& pool, const BoundStatement& sta
     if (!lease.ok()) return lease.failure();
     attempt = runOnce(lease->get(), lease->statements(), statement);
   }
-  if (auto* failure = std::get_if<Failure>(&attempt)) {
-    if (isConnectionBroken(failure->errorNumber)) lease->discard();
-    // A connection lost once the statement was sent leaves unknown whether it ran.
-    const ErrorKind kind = !failure->beforeExecution && failure->kind == ErrorKind::kUnreachable
-                               ? ErrorKind::kUnknownOutcome
-                               : failure->kind;
-    return Error{kind, std::move(failure->message), failure->errorNumber};
-  }
-  return std::move(std::get<StatementOutcome>(attempt));
+  return outcomeOf(std::move(attempt), *lease);
 }
 
 // Whether the statement may be sent again after `error`: a passing outage, and the statement
@@ -391,6 +396,11 @@ Result<StatementOutcome> runStatement(MysqlPool& pool, const BoundStatement& sta
     if (!server.pause(wait)) return outcome;
     pause = std::min(pause * 2, kLastRetryPause);
   }
+}
+
+Result<StatementOutcome> runOnConnection(MysqlPool::Lease& lease, const BoundStatement& statement) {
+  if (lease.get() == nullptr) return Error{ErrorKind::kFailed, "no connection"};
+  return outcomeOf(runOnce(lease.get(), lease.statements(), statement), lease);
 }
 
 }  // namespace ao

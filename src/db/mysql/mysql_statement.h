@@ -31,4 +31,8 @@ struct StatementOutcome {
 Result<StatementOutcome> runStatement(MysqlPool& pool, const BoundStatement& statement,
                                       bool retries = true);
 
+// The statement once on the connection of `lease`, never on another and never again: for what
+// lives in the session itself (a named lock). A broken connection is discarded.
+Result<StatementOutcome> runOnConnection(MysqlPool::Lease& lease, const BoundStatement& statement);
+
 }  // namespace ao

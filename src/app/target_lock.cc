@@ -1,0 +1,100 @@
+#include "app/target_lock.h"
+
+#include <string_view>
+#include <utility>
+
+#include "common_utils/log/log.h"
+#include "db/mysql/mysql_named_lock.h"
+
+namespace ao {
+
+namespace log = common_utils::log;
+
+namespace {
+
+// The fields of one line of tab-separated values.
+std::vector<std::string_view> fieldsOf(std::string_view line) {
+  std::vector<std::string_view> fields;
+  for (std::size_t tab; (tab = line.find('\t')) != std::string_view::npos;) {
+    fields.push_back(line.substr(0, tab));
+    line.remove_prefix(tab + 1);
+  }
+  fields.push_back(line);
+  return fields;
+}
+
+void logSkipped(std::string_view why, log::Field where) {
+  log::Info("main", log::String("skip", std::string(why)), std::move(where));
+}
+
+}  // namespace
+
+Result<std::string> mysqlTargetIdentity(const MysqlDB& db, bool testTables) {
+  Result<RowSet> rows = db.query("SELECT @@hostname, @@port, DATABASE()");
+  if (!rows.ok()) return rows.failure();
+  std::string host;
+  int64_t port = 0;
+  std::string database;
+  if (rows->empty()) return Error{ErrorKind::kBadData, "no row answered"};
+  for (Status read : {assignCell(rows->at(0, 0), host), assignCell(rows->at(0, 1), port),
+                      assignCell(rows->at(0, 2), database)}) {
+    if (!read.ok()) return read.failure();
+  }
+  return "mysql " + host + ":" + std::to_string(port) + "/" + database +
+         (testTables ? " test" : "");
+}
+
+Result<std::string> clickhouseTargetIdentity(const ClickhouseClient& clickhouse) {
+  Result<std::string> answer = clickhouse.query(
+      "SELECT hostName(), currentDatabase(), name, data_path FROM system.databases "
+      "FORMAT TabSeparated");
+  if (!answer.ok()) return answer.failure();
+  std::string_view lines = *answer;
+  while (!lines.empty()) {
+    const std::size_t end = lines.find('\n');
+    const std::vector<std::string_view> fields = fieldsOf(lines.substr(0, end));
+    lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
+    if (fields.size() != 4) continue;
+    const std::string_view database =
+        clickhouse.database().empty() ? fields[1] : std::string_view(clickhouse.database());
+    if (fields[2] != database) continue;
+    return "clickhouse " + std::string(fields[0]) + " " + std::string(database) + " " +
+           std::string(fields[3]);
+  }
+  return Error{ErrorKind::kNotFound, "the server lists no database of the target"};
+}
+
+Result<TargetHold> holdTarget(const std::filesystem::path& file,
+                              const Result<std::string>& identity, const MysqlDB& lockServer) {
+  TargetHold hold;
+  Result<RunLock> fileLock = RunLock::take(file);
+  if (!fileLock.ok()) {
+    if (fileLock.kind() == ErrorKind::kRefused) {
+      logSkipped("another process is rebuilding the same tables",
+                 log::String("lock", file.string()));
+    } else {
+      logSkipped("the run's lock cannot be taken", log::Error(fileLock.error()));
+    }
+    return fileLock.failure();
+  }
+  hold.file = std::move(*fileLock);
+  Result<MysqlNamedLock> serverLock =
+      identity.ok() ? MysqlNamedLock::take(lockServer, namedLockName(*identity))
+                    : Result<MysqlNamedLock>(identity.failure());
+  if (serverLock.ok()) {
+    hold.server = std::move(*serverLock);
+  } else if (serverLock.kind() == ErrorKind::kRefused) {
+    logSkipped("another process is rebuilding the same tables", log::String("lock", *identity));
+    return serverLock.failure();
+  } else {
+    log::Info(
+        "main",
+        log::String(
+            "lock",
+            "the server's lock could not be taken, the lock file alone keeps other runs away"),
+        log::Error(serverLock.error()));
+  }
+  return hold;
+}
+
+}  // namespace ao
