@@ -1,6 +1,6 @@
 // account_order_mysql as operators run it: one run per target at a time across processes, the
 // stop signals during a run, --check, the all-or-nothing rebuild, and faults of the peers: a
-// failing chat webhook, a source table the user may not read.
+// failing chat webhook, a source table the user may not read, a target table the run cannot use.
 
 #include <gtest/gtest.h>
 #include <mysql.h>
@@ -394,21 +394,53 @@ TEST_F(Operations, AFailingWebhookCostsOnlyItsMessages) {
 
 // A user that may not read one source table (contract): every contract lookup fails with the
 // server's refusal, each order is still stored, and the run fails and says so. A user that may not
-// write one target table: its first insert is refused, its other rows are never sent, and the end
-// message names the table. The next run, with the privileges, is clean.
-TEST_F(Operations, ATableTheUserMayNotUseFailsTheRun) {
+// insert into one target table, or a target table whose order_code is an INT: that table is
+// neither emptied nor written and keeps its rows, the other three are rebuilt, the end message
+// names the table, and --check names it too. The next run, with the privileges and the table as
+// it was, is clean.
+TEST_F(Operations, ATableTheRunCannotUseFailsTheRun) {
+  const std::string saved = "ao_ops_saved_return_change";
   const struct {
     const char* name;
-    const char* table;       // the table the user lacks a privilege on
+    const char* table;       // the table the run cannot use
     const char* privileges;  // what the user may do with it
+    std::vector<std::string> setUp;
+    std::vector<std::string> tearDown;
     std::string endMessage;  // in the end message
+    std::string logged;
   } cases[] = {
-      {"may not read", "contract", "", "关联查询失败 " + std::to_string(kOrders) + " 次"},
-      {"may not write", "dwd_f_account_return", "SELECT, UPDATE, DELETE, CREATE, DROP, ALTER",
-       "拒绝写入的表：dwd_f_account_return"},
+      {"may not read",
+       "contract",
+       "",
+       {},
+       {},
+       "关联查询失败 " + std::to_string(kOrders) + " 次",
+       "command denied to user"},
+      {"may not insert",
+       "dwd_f_account_return",
+       "SELECT, UPDATE, DELETE, CREATE, DROP, ALTER",
+       {"INSERT INTO dwd_f_account_return (order_code) VALUES ('KEPT')"},
+       {},
+       "数据表清空失败 1 张，未写入 " + std::to_string(kOrders) +
+           " 行，拒绝写入的表：dwd_f_account_return",
+       "the run may not insert into it: INSERT command denied to user"},
+      {"order_code an INT",
+       "dwd_f_account_return_change",
+       "ALL",
+       {"RENAME TABLE dwd_f_account_return_change TO " + saved,
+        "CREATE TABLE dwd_f_account_return_change LIKE " + saved,
+        "ALTER TABLE dwd_f_account_return_change MODIFY order_code INT",
+        "INSERT INTO dwd_f_account_return_change (order_code) VALUES (7)"},
+       {"DROP TABLE dwd_f_account_return_change",
+        "RENAME TABLE " + saved + " TO dwd_f_account_return_change"},
+       "数据表清空失败 1 张",
+       "column order_code: its type int cannot hold a text of the job's rows"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    const MysqlDB& server = sources_->analysis.server();
+    for (const std::string& sql : c.setUp) execOk(sources_->analysis.db(), sql);
+    const int64_t kept = scalar("SELECT COUNT(*) FROM " + std::string(c.table));
     const std::string user = "ao_ops_denied_" + std::to_string(::getpid());
     const std::string account = "'" + user + "'@'127.0.0.1'";
     std::string password = serverSetting("AO_MYSQL_PASSWORD");
@@ -416,7 +448,6 @@ TEST_F(Operations, ATableTheUserMayNotUseFailsTheRun) {
          at = password.find('\'', at + 2)) {
       password.insert(at, 1, '\'');
     }
-    const MysqlDB& server = sources_->analysis.server();
     execOk(server, "DROP USER IF EXISTS " + account);
     execOk(server, "CREATE USER " + account + " IDENTIFIED BY '" + password + "'");
     for (const ScratchMysqlDatabase* db : {&sources_->velmor, &sources_->subject}) {
@@ -441,22 +472,31 @@ TEST_F(Operations, ATableTheUserMayNotUseFailsTheRun) {
                                                      .velmorDb = sources_->velmor.name(),
                                                      .subjectDb = sources_->subject.name(),
                                                      .mysqlUser = user}));
+    ProgramRun check(AO_MYSQL_BIN, dir.path(), {"--check"});
+    const bool target = std::string_view(c.table).starts_with("dwd_");
+    EXPECT_EQ(check.waitExit(seconds(30)), target ? 1 : 0) << check.output();
+    if (target) {
+      EXPECT_NE(check.output().find("FAIL  table " + std::string(c.table) + ": "),
+                std::string::npos)
+          << check.output();
+    }
     ProgramRun run(AO_MYSQL_BIN, dir.path(), {"--once"});
     EXPECT_EQ(run.waitExit(seconds(60)), 1);
     execOk(server, "DROP USER " + account);
-    expectOneCopyOfEachOrder();
+    if (target) {
+      EXPECT_EQ(scalar("SELECT COUNT(*) FROM " + std::string(c.table)), kept) << "kept its rows";
+      EXPECT_EQ(scalar("SELECT COUNT(*) FROM dwd_f_account_order"), kOrders) << "others rebuilt";
+    } else {
+      expectOneCopyOfEachOrder();
+    }
     ASSERT_TRUE(webhook.waitForRequests(2, seconds(5)));
     const std::string end = webhook.requests()[1].body;
     EXPECT_NE(end.find(c.endMessage), std::string::npos) << end;
+    EXPECT_NE(end.find("拒绝写入的表：") != std::string::npos, !target) << end;
     const std::string log = readFile(dir.path() / "logs/job.log");
-    EXPECT_NE(log.find("command denied to user"), std::string::npos) << log;
-    if (std::string_view(c.table) == "dwd_f_account_return") {
-      // One insert tried, the rest named in one line and never sent.
-      EXPECT_NE(log.find("\"attempts\":1"), std::string::npos) << log;
-      EXPECT_NE(log.find("the table refuses every insert"), std::string::npos) << log;
-      EXPECT_EQ(log.find("\"msg\":\"insert retried\""), std::string::npos) << log;
-    }
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
 
+    for (const std::string& sql : c.tearDown) execOk(sources_->analysis.db(), sql);
     TempDir next;
     next.write("config.toml", config(""));
     ProgramRun clean(AO_MYSQL_BIN, next.path(), {"--once"});

@@ -42,18 +42,6 @@ bool parseSmallInt(const std::string& text, int& value) {
   return true;
 }
 
-const char* kindName(FieldKind field) {
-  switch (field) {
-    case FieldKind::kText:
-      return "a text";
-    case FieldKind::kInteger:
-      return "an amount";
-    case FieldKind::kTime:
-      return "a time";
-  }
-  return "a value";
-}
-
 // The oldest and newest instants DateTime64 holds on every server version that has it.
 constexpr Instant kDateTime64First = sys_days{std::chrono::year{1925} / 1 / 1};
 constexpr Instant kDateTime64Last = sys_days{std::chrono::year{2283} / 11 / 11};

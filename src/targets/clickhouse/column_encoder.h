@@ -20,10 +20,9 @@
 #include "base/result.h"
 #include "db/clickhouse/clickhouse_type.h"
 #include "db/clickhouse/row_binary.h"
+#include "records/field_kind.h"
 
 namespace ao {
-
-enum class FieldKind { kText, kInteger, kTime };
 
 class ColumnEncoder {
  public:

@@ -22,18 +22,6 @@
 
 namespace ao {
 
-template <class Field>
-constexpr FieldKind fieldKindOf() {
-  if constexpr (std::is_same_v<Field, std::string>) {
-    return FieldKind::kText;
-  } else if constexpr (std::is_same_v<Field, int64_t>) {
-    return FieldKind::kInteger;
-  } else {
-    static_assert(std::is_same_v<Field, OptInstant>, "a detail field is a text, amount or time");
-    return FieldKind::kTime;
-  }
-}
-
 template <class Detail>
 class TablePlan {
  public:

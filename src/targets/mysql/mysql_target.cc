@@ -5,6 +5,8 @@
 #include "common_utils/log/log.h"
 #include "db/mysql/mysql_params.h"
 #include "notify/webhook_body.h"
+#include "records/field_kind.h"
+#include "targets/mysql/mysql_column_fit.h"
 
 namespace ao {
 
@@ -21,12 +23,28 @@ std::array<std::string, kDetailKindCount> tableNames(MysqlTableSet set) {
 
 struct MysqlColumn {
   std::string name;
+  std::string dataType;   // e.g. "varchar"
   bool required = false;  // NOT NULL without a default, not filled by the server
 };
 
+// The columns an insert of the kind names, with what their fields hold, in record order.
+template <class Detail>
+std::vector<std::pair<std::string_view, FieldKind>> sentFields() {
+  std::vector<std::pair<std::string_view, FieldKind>> fields;
+  std::apply(
+      [&]<class... Fields>(const Column<Detail, Fields>&... column) {
+        const auto add = [&](std::string_view name, FieldKind kind) {
+          if (!insertOmits<Detail>(name)) fields.emplace_back(name, kind);
+        };
+        (add(column.name, fieldKindOf<Fields>()), ...);
+      },
+      RecordSchema<Detail>::columns);
+  return fields;
+}
+
 Result<std::vector<MysqlColumn>> tableColumns(const MysqlDB& db, const std::string& table) {
   Result<RowSet> rows = db.query(
-      "SELECT column_name, is_nullable, column_default IS NULL AND is_nullable = 'NO' AND "
+      "SELECT column_name, data_type, column_default IS NULL AND is_nullable = 'NO' AND "
       "extra NOT LIKE '%auto_increment%' FROM information_schema.columns "
       "WHERE table_schema = DATABASE() AND table_name = ?",
       {table});
@@ -36,8 +54,11 @@ Result<std::vector<MysqlColumn>> tableColumns(const MysqlDB& db, const std::stri
   for (std::size_t i = 0; i < rows->size(); ++i) {
     MysqlColumn column;
     int64_t required = 0;
-    if (Status read = assignCell(rows->at(i, 0), column.name); !read.ok()) return read.failure();
-    if (Status read = assignCell(rows->at(i, 2), required); !read.ok()) return read.failure();
+    for (Status read :
+         {assignCell(rows->at(i, 0), column.name), assignCell(rows->at(i, 1), column.dataType),
+          assignCell(rows->at(i, 2), required)}) {
+      if (!read.ok()) return read.failure();
+    }
     column.required = required != 0;
     columns.push_back(std::move(column));
   }
@@ -80,20 +101,38 @@ template <class Detail>
 Status MysqlTarget::checkColumns(const std::string& table) const {
   Result<std::vector<MysqlColumn>> columns = tableColumns(db_, table);
   if (!columns.ok()) return columns.failure();
-  const std::vector<std::string_view> sent = insertedColumns<Detail>();
-  for (std::string_view name : sent) {
-    const bool present = std::any_of(columns->begin(), columns->end(),
+  const std::vector<std::pair<std::string_view, FieldKind>> sent = sentFields<Detail>();
+  for (const auto& [name, field] : sent) {
+    const auto column = std::find_if(columns->begin(), columns->end(),
                                      [&](const MysqlColumn& c) { return c.name == name; });
-    if (!present) return Error{ErrorKind::kBadData, "column " + std::string(name) + " is missing"};
+    if (column == columns->end()) {
+      return Error{ErrorKind::kBadData, "column " + std::string(name) + " is missing"};
+    }
+    if (std::string unfit = mysqlColumnUnfit(field, column->dataType); !unfit.empty()) {
+      return Error{ErrorKind::kBadData, "column " + std::string(name) + ": " + unfit};
+    }
   }
   for (const MysqlColumn& column : *columns) {
-    if (column.required && std::find(sent.begin(), sent.end(), column.name) == sent.end()) {
+    const bool isSent = std::any_of(sent.begin(), sent.end(),
+                                    [&](const auto& field) { return field.first == column.name; });
+    if (column.required && !isSent) {
       return Error{ErrorKind::kBadData, "column " + column.name +
                                             " is NOT NULL without a default and the writer does "
                                             "not send it"};
     }
   }
   return Status();
+}
+
+template <class Detail>
+Status MysqlTarget::checkInsert(const std::string& table) const {
+  // An insert that selects no row: the server checks it as any other (the user's privileges, a
+  // read-only server) and it stores nothing.
+  Result<int64_t> done = db_.exec("INSERT INTO " + quoteIdentifier(table) + " (" +
+                                  quoteIdentifier(insertedColumns<Detail>().front()) +
+                                  ") SELECT NULL FROM DUAL WHERE FALSE");
+  if (done.ok()) return Status();
+  return Error{done.kind(), "the run may not insert into it: " + done.error(), done.failure().code};
 }
 
 int MysqlTarget::truncate() {
@@ -106,6 +145,8 @@ int MysqlTarget::truncate() {
       status = Error{status.kind(), "the table's definition does not fit: " + status.error()};
     } else if (staged_) {
       status = staged_->prepare(kind);
+    } else if (Status insertable = checkInsert<Detail>(table); !insertable.ok()) {
+      status = insertable;
     } else if (Result<int64_t> done = db_.exec("TRUNCATE TABLE " + quoteIdentifier(table));
                !done.ok()) {
       status = done.failure();
@@ -130,6 +171,7 @@ TableChecks MysqlTarget::check() const {
     constexpr std::size_t kind = DetailKind<Detail>::index;
     checks[kind].table = tables_[kind];
     checks[kind].status = checkColumns<Detail>(tables_[kind]);
+    if (checks[kind].status.ok()) checks[kind].status = checkInsert<Detail>(tables_[kind]);
   });
   return checks;
 }

@@ -3,9 +3,11 @@
 // their "_test" namesakes, as the operator defined them.
 //
 // One target serves one run. Its truncation step first checks each table's columns
-// (information_schema): a table that is missing, lacks a column the writer sends, or needs a
-// column the writer does not send (NOT NULL, no default) is neither emptied nor written in this
-// run, and its failure counts against the run. With the all-or-nothing rebuild the run writes
+// (information_schema) and that the run may insert into it: a table that is missing, lacks a
+// column the writer sends, has one whose type cannot take the writer's values
+// (mysql_column_fit.h), needs a column the writer does not send (NOT NULL, no default), or that
+// the user may not insert into, is neither emptied nor written in this run, and its failure
+// counts against the run. With the all-or-nothing rebuild the run writes
 // staging tables instead (staged_tables.h).
 
 #include <array>
@@ -78,6 +80,9 @@ class MysqlTarget {
   // Whether the table can take the kind's inserts; the error names what stands in the way.
   template <class Detail>
   Status checkColumns(const std::string& table) const;
+  // Whether the run may insert into the table (its privileges, a server not read-only).
+  template <class Detail>
+  Status checkInsert(const std::string& table) const;
 
   std::optional<StagedTables> staged_;
   std::array<bool, kDetailKindCount> emptied_{};
