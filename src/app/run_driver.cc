@@ -9,8 +9,10 @@
 #include <string_view>
 #include <utility>
 
+#include "ao_version.h"
 #include "app/init_clickhouse.h"
 #include "app/init_mysql.h"
+#include "app/source_check.h"
 #include "app/startup.h"
 #include "app/target_lock.h"
 #include "common_utils/log/log.h"
@@ -42,7 +44,7 @@ std::string localTimeText(std::chrono::system_clock::time_point now) {
 
 // The run with its cut-off time and new queues. The performance changes read their order details
 // from `orderDetailTable`.
-std::shared_ptr<RunContext> makeRun(RunTicket ticket, TargetHold hold,
+std::shared_ptr<RunContext> makeRun(RunTicket ticket, TargetHold hold, RunLedger ledger,
                                     const ProgramOptions& options, std::string orderDetailTable,
                                     bool rewritesOrderDetails) {
   return std::make_shared<RunContext>(
@@ -57,7 +59,22 @@ std::shared_ptr<RunContext> makeRun(RunTicket ticket, TargetHold hold,
           .lookupMemory = runLookupMemory(),
           .retryFor = runRetryFor(),
       },
-      std::move(ticket), std::move(hold));
+      std::move(ticket), std::move(hold), std::move(ledger));
+}
+
+// The run's row in the run ledger, for the target `hold` holds and the tables named in `end`.
+RunLedger openLedger(std::string_view program, const TargetHold& hold, const RunEndTexts& end) {
+  std::string tables;
+  for (std::string_view table : end.tables) {
+    tables += tables.empty() ? "" : ",";
+    tables += table;
+  }
+  return RunLedger::open(AnalysisDB, LedgerEntry{.program = std::string(program),
+                                                 .target = hold.target,
+                                                 .lockName = hold.lockName,
+                                                 .tables = std::move(tables),
+                                                 .allOrNothing = GF.Run.AllOrNothing,
+                                                 .version = std::string(kAoVersion)});
 }
 
 // Starts the writer and the four producers, in this order. A task that gets no thread runs
@@ -69,15 +86,21 @@ void startRunTasks(RunTasks& tasks, const std::shared_ptr<RunContext>& run, cons
   // Without a writer going, nothing will be stored before the producers end: none may wait.
   if (!writerStarted) run->orderDetailsStored();
 
+  // In the order of the detail kinds, each with the queue it fills.
   const std::pair<std::string_view, void (*)(RunContext&)> producers[] = {
       {"dealAllDataAccountOrder2", dealAllDataAccountOrder2},
       {"dealAllDataAccountOrderChangeRecord", dealAllDataAccountOrderChangeRecord},
       {"dealAllDataAccountReturn", dealAllDataAccountReturn},
       {"dealAllDataAccountReturnChange", dealAllDataAccountReturnChange},
   };
-  for (const auto& [name, producer] : producers) {
+  static_assert(std::size(producers) == kDetailKindCount);
+  forEachDetailKind([&]<class Detail>() {
+    constexpr std::size_t kind = DetailKind<Detail>::index;
+    // A kind held back has nothing to produce: its table is not written in this run.
+    if (run->tally.heldBack[kind]) return run->queueOf<Detail>().close();
+    const auto& [name, producer] = producers[kind];
     if (!tasks.start(name, [run, producer] { producer(*run); })) producer(*run);
-  }
+  });
   if (!writerStarted) writerTask();
 }
 
@@ -96,8 +119,10 @@ void startRun(RunTasks& tasks, const std::shared_ptr<RunContext>& run,
 
 // A target without any connection pool can neither be emptied nor written: the one failure
 // that ends the process.
-[[noreturn]] void exitWithoutPool(const std::string& error) {
+[[noreturn]] void exitWithoutPool(RunContext& run, const std::string& error) {
   log::Info("获取数据库连接对象失败：", log::Error(error));
+  run.tally.failedTruncations += kDetailKindCount;
+  run.ledger.close(run.tally);
   log::Sync();
   std::printf("获取数据库连接对象失败：%s\n", error.c_str());
   std::fflush(stdout);
@@ -133,12 +158,15 @@ StartedRun dealDataForClickhouse(RunTicket ticket, RunTasks& tasks, const Progra
   if (!hold.ok()) return hold.failure();
   // The target of this run: what its truncation learns of the tables, its writer uses.
   auto target = std::make_shared<ClickhouseTarget>(ClickhouseDB, GF.Run.AllOrNothing);
-  std::shared_ptr<RunContext> run = makeRun(std::move(ticket), std::move(*hold), options,
-                                            DwdFAccountOrder::TableName(mysqlTableSet()), false);
+  RunLedger ledger = openLedger("account_order_ck", *hold, ClickhouseTarget::texts.end);
+  std::shared_ptr<RunContext> run =
+      makeRun(std::move(ticket), std::move(*hold), std::move(ledger), options,
+              DwdFAccountOrder::TableName(mysqlTableSet()), false);
   startRun(
       tasks, run, kCkStartContent,
       [target](RunContext& run) {
-        if (!run.db.clickhouse->hasPool()) exitWithoutPool(run.db.clickhouse->openError());
+        if (!run.db.clickhouse->hasPool()) exitWithoutPool(run, run.db.clickhouse->openError());
+        checkOrderDetailSource(run);
         truncateClickhouse(run, *target);
       },
       [target](RunContext& run) { saveDataClickhouse(run, *target); });
@@ -154,13 +182,14 @@ StartedRun dealData(RunTicket ticket, RunTasks& tasks, const ProgramOptions& opt
   // The target of this run, in the run's table set: what its truncation learns of the tables,
   // its writer uses. The run rewrites the order-detail table that its performance changes read.
   auto target = std::make_shared<MysqlTarget>(AnalysisDB, mysqlTableSet(), GF.Run.AllOrNothing);
+  RunLedger ledger = openLedger("account_order_mysql", *hold, target->texts.end);
   std::shared_ptr<RunContext> run =
-      makeRun(std::move(ticket), std::move(*hold), options,
+      makeRun(std::move(ticket), std::move(*hold), std::move(ledger), options,
               target->writtenTable(DetailKind<DwdFAccountOrder>::index), true);
   startRun(
       tasks, run, kMysqlStartContent,
       [target](RunContext& run) {
-        if (!run.db.analysis->hasPool()) exitWithoutPool(run.db.analysis->openError());
+        if (!run.db.analysis->hasPool()) exitWithoutPool(run, run.db.analysis->openError());
         truncateTables(run, *target);
       },
       [target](RunContext& run) { saveData(run, *target); });

@@ -46,6 +46,10 @@ Result<std::chrono::nanoseconds> retryForOf(const std::string& text) {
   return durationOf("RetryFor", text, std::chrono::seconds(30));
 }
 
+Result<std::chrono::nanoseconds> sourceWaitOf(const std::string& text) {
+  return durationOf("SourceWait", text, std::chrono::minutes(30));
+}
+
 // Run.LookupMemory in bytes: a number of bytes, KiB, MiB or GiB, at most 1024GiB; empty: 1GiB.
 Result<int64_t> lookupMemoryOf(const std::string& text) {
   constexpr int64_t kMost = int64_t{1024} << 30;
@@ -72,6 +76,8 @@ int64_t runLookupMemory() { return *lookupMemoryOf(GF.Run.LookupMemory); }
 
 std::chrono::nanoseconds runStopTimeout() { return *stopTimeoutOf(GF.Run.StopTimeout); }
 
+std::chrono::nanoseconds runSourceWait() { return *sourceWaitOf(GF.Run.SourceWait); }
+
 std::chrono::milliseconds runRetryFor() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(*retryForOf(GF.Run.RetryFor));
 }
@@ -85,6 +91,8 @@ void startConfig() {
       status = Error{retry.error()};
     } else if (Result<int64_t> memory = lookupMemoryOf(GF.Run.LookupMemory); !memory) {
       status = Error{memory.error()};
+    } else if (Result<std::chrono::nanoseconds> wait = sourceWaitOf(GF.Run.SourceWait); !wait) {
+      status = Error{wait.error()};
     }
   }
   if (!status) {

@@ -15,6 +15,8 @@ void startConfig();
 std::chrono::nanoseconds runStopTimeout();
 // Run.RetryFor, 30 seconds when empty; valid once startConfig() has returned.
 std::chrono::milliseconds runRetryFor();
+// Run.SourceWait, 30 minutes when empty; valid once startConfig() has returned.
+std::chrono::nanoseconds runSourceWait();
 // Run.LookupMemory in bytes, 1GiB when empty; valid once startConfig() has returned.
 int64_t runLookupMemory();
 

@@ -78,9 +78,13 @@ Result<TargetHold> holdTarget(const std::filesystem::path& file,
     return fileLock.failure();
   }
   hold.file = std::move(*fileLock);
-  Result<MysqlNamedLock> serverLock =
-      identity.ok() ? MysqlNamedLock::take(lockServer, namedLockName(*identity))
-                    : Result<MysqlNamedLock>(identity.failure());
+  if (identity.ok()) {
+    hold.target = *identity;
+    hold.lockName = namedLockName(*identity);
+  }
+  Result<MysqlNamedLock> serverLock = identity.ok()
+                                          ? MysqlNamedLock::take(lockServer, hold.lockName)
+                                          : Result<MysqlNamedLock>(identity.failure());
   if (serverLock.ok()) {
     hold.server = std::move(*serverLock);
   } else if (serverLock.kind() == ErrorKind::kRefused) {

@@ -86,6 +86,9 @@ struct RunConf {
   // What a run may keep in memory of the lookups' tables, answering their keys without a
   // statement, as "1GiB", "512MiB" or a number of bytes; "0": none; empty: 1GiB.
   std::string LookupMemory;
+  // How long account_order_ck waits, before it empties anything, for a rebuild of the MySQL
+  // order-detail table that its performance changes read to end, as a duration; empty: 30m.
+  std::string SourceWait;
   // Whether each run rebuilds its target tables into staging tables and swaps them in only when
   // it succeeded, so that readers never see tables that are empty, half-filled or the result of
   // a failed run. Off: the tables are emptied at the start of each run.

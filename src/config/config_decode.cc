@@ -65,6 +65,7 @@ std::vector<Field> fieldsOf(RunConf& c) {
           {"StopTimeout", &c.StopTimeout},
           {"RetryFor", &c.RetryFor},
           {"LookupMemory", &c.LookupMemory},
+          {"SourceWait", &c.SourceWait},
           {"AllOrNothing", &c.AllOrNothing}};
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "db/database_handles.h"
+#include "flow/run_ledger.h"
 #include "flow/run_tally.h"
 #include "flow/target_hold.h"
 #include "lookups/run_lookups.h"
@@ -52,8 +53,9 @@ struct RunSettings {
 
 class RunContext {
  public:
-  // `hold`: the run's hold on its target tables against other runs, if any.
-  RunContext(RunSettings settings, RunTicket ticket, TargetHold hold = {})
+  // `hold`: the run's hold on its target tables against other runs, if any; `ledger`: the run's
+  // row in the run ledger, if any.
+  RunContext(RunSettings settings, RunTicket ticket, TargetHold hold = {}, RunLedger ledger = {})
       : endTime(std::move(settings.endTime)),
         db(settings.db),
         orderDetailTable(std::move(settings.orderDetailTable)),
@@ -61,6 +63,7 @@ class RunContext {
         rewritesOrderDetails(settings.rewritesOrderDetails),
         retryFor(settings.retryFor),
         lookups(db, orderDetailTable, settings.lookupForm, settings.lookupMemory),
+        ledger(std::move(ledger)),
         ticket_(std::move(ticket)),
         hold_(std::move(hold)) {
     forEachServer([this](ServerView& server) { server.beginRun(retryFor); });
@@ -76,6 +79,7 @@ class RunContext {
   const std::chrono::milliseconds retryFor;
   // The run's lookups, with the rows loaded for all its pipelines.
   RunLookups lookups;
+  const RunLedger ledger;
 
   BoundedQueue<DwdFAccountOrder> accountOrderPool{kQueueCapacity};
   BoundedQueue<DwdFAccountOrderChange> accountOrderChangePool{kQueueCapacity};

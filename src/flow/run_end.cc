@@ -56,6 +56,7 @@ std::string failedRunContent(const RunTally& tally, const RunEndTexts& texts) {
   if (const int64_t failed = tally.pipelines.failedLookups(); failed != 0) {
     content += "，关联查询失败 " + std::to_string(failed) + " 次";
   }
+  content += tally.heldBackClause;
   if (tally.interrupted.load()) content += "，运行被停止信号中断";
   if (tally.failedSwap.load()) content += "，新表换入失败";
   if (tally.previousTablesKept.load()) content += "，目标表保留上次运行的数据";
@@ -92,6 +93,7 @@ void endRun(RunContext& run, const RunEndTexts& texts) {
             log::String("pipelines", tally.pipelines.summary()),
             log::String("lookups", run.lookups.summary()),
             log::Float("duration", duration.count()));
+  run.ledger.close(tally);
   run.finish();
 }
 

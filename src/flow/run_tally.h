@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 #include "flow/progress.h"
 #include "records/detail_kind.h"
@@ -34,6 +35,10 @@ struct RunTally {
   // previous run's rows.
   std::atomic<bool> failedSwap{false};
   std::atomic<bool> previousTablesKept{false};
+  // Kinds whose tables the run leaves as they were, neither emptied nor written, and why, as a
+  // clause of the end message: set before the run's tasks start.
+  std::array<bool, kDetailKindCount> heldBack{};
+  std::string heldBackClause;
   // Rows read and pushed, and failed lookups, per pipeline.
   PipelineTally pipelines;
   // Start of the run, for its duration.
@@ -46,7 +51,8 @@ struct RunTally {
     }
     if (pipelines.unreadRows() != 0 || pipelines.failedLookups() != 0) return false;
     for (std::size_t kind = 0; kind < kDetailKindCount; ++kind) {
-      if (refused[kind].load() != 0 || nulled[kind].load() != 0 || unknown[kind].load() != 0) {
+      if (heldBack[kind] || refused[kind].load() != 0 || nulled[kind].load() != 0 ||
+          unknown[kind].load() != 0) {
         return false;
       }
     }

@@ -4,6 +4,8 @@
 // itself, so that every spelling of the target's address, from any host, meets it; and the
 // lock file, which still keeps two runs on one host apart when that server cannot be asked.
 
+#include <string>
+
 #include "db/mysql/mysql_named_lock.h"
 #include "run/run_lock.h"
 
@@ -12,6 +14,8 @@ namespace ao {
 struct TargetHold {
   MysqlNamedLock server;  // not held when the server could not be asked
   RunLock file;
+  std::string target;    // as its server identifies itself; empty when unknown
+  std::string lockName;  // of the server's lock
 
   void release() {
     server.release();

@@ -76,8 +76,9 @@ void drainKind(RunContext& run, const Target& target) {
     int64_t rows = 0;
     while (queue.take()) ++rows;
     run.tally.refused[kind] += rows;
-    // Refused before it was emptied: named in the end message as a table that refuses writes.
-    run.tally.tableRefused[kind] = true;
+    // Refused before it was emptied: named in the end message as a table that refuses writes
+    // (a table held back has its own clause).
+    if (!run.tally.heldBack[kind]) run.tally.tableRefused[kind] = true;
     batch_log::tableNotWritten(failureMessage, target.template notWrittenReason<Detail>(), rows);
     return;
   } catch (const std::exception& e) {

@@ -62,7 +62,7 @@ std::string ClickhouseTarget::databasePrefix() const {
   return database.empty() ? "" : clickhouseIdentifier(database) + ".";
 }
 
-int ClickhouseTarget::truncate() {
+int ClickhouseTarget::truncate(const std::array<bool, kDetailKindCount>& leave) {
   std::array<std::string, kDetailKindCount> tables;
   const std::string prefix = databasePrefix();
   int failed = 0;
@@ -73,6 +73,11 @@ int ClickhouseTarget::truncate() {
     const std::string statement =
         staged_ ? staged_->createStatement(kind) : "TRUNCATE TABLE " + prefix + table;
     Planned<Detail>& planned = std::get<Planned<Detail>>(plans_);
+    if (leave[kind]) {
+      planned.reason = prefix + table + " is left as it was: its source is not a whole rebuild";
+      log::Info("数据表保留", log::String("数据表", prefix + table));
+      return;
+    }
 
     Status status;
     if (Result<TablePlan<Detail>> plan = planFor<Detail>(); !plan.ok()) {
@@ -106,7 +111,7 @@ TableChecks ClickhouseTarget::check() const {
 }
 
 void truncateClickhouse(RunContext& run, ClickhouseTarget& target) {
-  run.tally.failedTruncations += target.truncate();
+  run.tally.failedTruncations += target.truncate(run.tally.heldBack);
 }
 
 void saveDataClickhouse(RunContext& run, const ClickhouseTarget& target) { saveRun(run, target); }

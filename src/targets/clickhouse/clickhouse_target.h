@@ -50,8 +50,9 @@ class ClickhouseTarget {
   // is not emptied); then "所有数据表清空完毕". A failure does not stop the other tables.
   // Returns how many tables were not emptied: their old rows stay, a failure of the run.
   // All or nothing: the staging tables are made afresh instead, each logged with its CREATE
-  // statement.
-  int truncate();
+  // statement. The tables of the kinds in `leave` are left as they are ("数据表保留"), neither
+  // emptied nor written, and not counted.
+  int truncate(const std::array<bool, kDetailKindCount>& leave = {});
 
   // At the run's end: the staging tables are swapped in or dropped (staged_tables.h).
   void settle(RunTally& tally) const {
