@@ -18,6 +18,7 @@
 #include "common_utils/log/log.h"
 #include "common_utils/log/rotating_file.h"
 #include "config/config.h"
+#include "flow/run_ledger.h"
 #include "run/cron_schedule.h"
 #include "targets/clickhouse/clickhouse_target.h"
 #include "targets/mysql/mysql_target.h"
@@ -33,6 +34,10 @@ class Checks {
   void fail(std::string_view what, std::string_view why) {
     failed_ = true;
     std::printf("FAIL  %.*s: %.*s\n", size(what), what.data(), size(why), why.data());
+  }
+  // Something optional that is not there: no failure.
+  void off(std::string_view what, std::string_view why) {
+    std::printf("off   %.*s: %.*s\n", size(what), what.data(), size(why), why.data());
   }
   void add(std::string_view what, const Status& status) {
     if (status.ok()) {
@@ -95,6 +100,14 @@ void checkLogFile(Checks& checks) {
   checks.add("log file Log.LogPath (" + GF.Log.LogPath + ")", log::CheckLogFile(GF.Log.LogPath));
 }
 
+void checkRunLedger(Checks& checks) {
+  const std::string what = "run ledger " + std::string(kRunLedgerTable);
+  Result<bool> present = runLedgerPresent(AnalysisDB);
+  if (!present.ok()) return checks.fail(what, present.error());
+  if (*present) return checks.pass(what);
+  checks.off(what, "no such table in Mysql.Dbname: runs are not recorded");
+}
+
 void checkTables(Checks& checks, const TableChecks& tables) {
   for (const TableCheck& table : tables) checks.add("table " + table.table, table.status);
 }
@@ -113,6 +126,7 @@ int runChecks(CheckedTarget target) {
   checkMysql(checks, "Mysql.Dbname2", GF.Mysql.Dbname2, VelmorDB);
   checkMysql(checks, "Mysql.Dbname3", GF.Mysql.Dbname3, VelmorSubjectDB);
   checkLockDirectory(checks);
+  if (AnalysisDB.isOpen()) checkRunLedger(checks);
   if (target == CheckedTarget::kClickhouse) {
     if (Status opened = InitClickhouse(); !opened.ok()) {
       checks.fail("ClickHouse", opened.error());

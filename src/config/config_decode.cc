@@ -61,12 +61,9 @@ std::vector<Field> fieldsOf(CkConf& c) {
 }
 
 std::vector<Field> fieldsOf(RunConf& c) {
-  return {{"LockDir", &c.LockDir},
-          {"StopTimeout", &c.StopTimeout},
-          {"RetryFor", &c.RetryFor},
-          {"LookupMemory", &c.LookupMemory},
-          {"SourceWait", &c.SourceWait},
-          {"AllOrNothing", &c.AllOrNothing}};
+  return {{"LockDir", &c.LockDir},       {"StopTimeout", &c.StopTimeout},
+          {"RetryFor", &c.RetryFor},     {"LookupMemory", &c.LookupMemory},
+          {"SourceWait", &c.SourceWait}, {"AllOrNothing", &c.AllOrNothing}};
 }
 
 // The sections of conf, each field pointing into conf.

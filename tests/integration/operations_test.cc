@@ -251,7 +251,8 @@ TEST_F(Operations, CheckNamesWhatIsWrong) {
   const Case cases[] = {
       {config(""),
        0,
-       {"ok    configuration", "ok    MySQL Mysql.Dbname ", "ok    table dwd_f_account_order"}},
+       {"ok    configuration", "ok    MySQL Mysql.Dbname ", "ok    table dwd_f_account_order",
+        "off   run ledger account_order_runs: no such table"}},
       {config("", "", true),
        1,
        {"ok    table dwd_f_account_order_test", "FAIL  table dwd_f_account_return_test: "}},
