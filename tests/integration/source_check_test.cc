@@ -3,8 +3,10 @@
 // over a whole rebuild of the MySQL order details, and waits for one going on.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <string>
+#include <vector>
 
 #include "db/clickhouse/clickhouse_client.h"
 #include "db/mysql/mysql_db.h"
@@ -108,19 +110,40 @@ TEST_F(SourceCheck, PerformanceChangesOnlyOverAWholeRebuildOfTheOrderDetails) {
   const std::string changes = "SELECT count() FROM dwd_f_performance_change";
   const std::string stored = clickhouse(changes);
 
-  // The last MySQL rebuild was killed (its row still "running", its lock free), or interrupted:
-  // the performance changes keep the previous run's rows, the other tables are rebuilt.
+  // The last MySQL rebuild was killed (its row stays "running", its lock goes with its
+  // connection), or interrupted by two stop signals, once its start message was out: the
+  // performance changes keep the previous run's rows, the other tables are rebuilt.
   const struct {
-    const char* status;
+    const char* name;
+    std::vector<int> signals;
+    int status;
     const char* state;
-  } cases[] = {{"running", "未正常结束"}, {"interrupted", "被中断"}};
+  } cases[] = {{"killed", {SIGKILL}, -1, "未正常结束"},
+               {"interrupted", {SIGTERM, SIGINT}, 4, "被中断"}};
   ASSERT_TRUE(
       target_->exec("INSERT INTO dwd_f_performance_change (order_code) VALUES ('KEEP')").ok());
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.status);
-    execOk(sources_->analysis.db(),
-           "UPDATE account_order_runs SET status = ? WHERE program = 'account_order_mysql'",
-           {std::string(c.status)});
+    SCOPED_TRACE(c.name);
+    {
+      test_support::HttpServer webhook;
+      webhook.setReply(
+          {200, "", std::chrono::milliseconds(1500), test_support::Reply::Mode::kComplete});
+      TempDir dir;
+      dir.write("config.toml", jobConfigText(JobConfig{.url = webhook.url("/send"),
+                                                       .analysisDb = sources_->analysis.name(),
+                                                       .velmorDb = sources_->velmor.name(),
+                                                       .subjectDb = sources_->subject.name()}));
+      ProgramRun mysql(AO_MYSQL_BIN, dir.path(), {"--once"});
+      ASSERT_TRUE(webhook.waitForRequests(1, seconds(20))) << mysql.output();
+      for (int signal : c.signals) mysql.signal(signal);
+      const int status = mysql.waitExit(seconds(60));
+      if (c.status >= 0) {
+        EXPECT_EQ(status, c.status);
+      }
+    }
+    const std::string mysqlLedger = ledger("account_order_mysql");
+    EXPECT_EQ(mysqlLedger.substr(0, mysqlLedger.find(' ')),
+              c.status >= 0 ? "interrupted" : "running");
     ASSERT_TRUE(target_->exec("INSERT INTO dwd_f_order (order_code) VALUES ('STALE')").ok());
     EXPECT_EQ(runOnce(AO_CK_BIN), 1) << log_;
     EXPECT_NE(end_.find("，dwd_f_performance_change 保留上次运行的数据：源表 dwd_f_account_order "
@@ -135,9 +158,7 @@ TEST_F(SourceCheck, PerformanceChangesOnlyOverAWholeRebuildOfTheOrderDetails) {
               std::to_string(kOrders) + "\t0\n");
     EXPECT_EQ(ledger("account_order_ck").substr(0, 6), "failed");
   }
-  execOk(sources_->analysis.db(),
-         "UPDATE account_order_runs SET status = 'succeeded' WHERE program = "
-         "'account_order_mysql'");
+  ASSERT_EQ(runOnce(AO_MYSQL_BIN), 0) << log_;
 
   // A MySQL rebuild going on (its lock taken): the run waits for it to end, up to
   // Run.SourceWait.
