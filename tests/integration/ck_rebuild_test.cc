@@ -18,6 +18,7 @@
 #include "support/job_config.h"
 #include "support/mysql_test_db.h"
 #include "support/program_run.h"
+#include "support/stays_away.h"
 
 namespace ao::test {
 namespace {
@@ -334,12 +335,7 @@ TEST_F(CkRebuild, SecondProcessOnTheSameTablesStaysAwayWhateverItsSpelling) {
   TempDir secondDir;
   secondDir.write("config.toml", configWith("localhost" + host.substr(host.rfind(':'))));
   ProgramRun second(AO_CK_BIN, secondDir.path(), {"--once"});
-  EXPECT_EQ(second.waitExit(seconds(20)), 3);
-  const std::string secondLog = readFile(secondDir.path() / "logs/job.log");
-  EXPECT_NE(secondLog.find("\"skip\":\"another process is rebuilding the same tables\""),
-            std::string::npos)
-      << secondLog;
-  EXPECT_EQ(secondLog.find("清空"), std::string::npos) << "nothing emptied: " << secondLog;
+  expectStaysAway(second, secondDir);
 
   EXPECT_EQ(first.waitExit(seconds(120)), 0) << readFile(firstDir.path() / "logs/job.log");
   EXPECT_EQ(query("SELECT count(), uniqExact(order_code) FROM dwd_f_order"), "250\t250\n");

@@ -366,10 +366,13 @@ TEST_F(ClickhouseWriterTest, InsertWhoseAnswerIsLostIsNeverStoredTwice) {
     int64_t written;
     int64_t unknown;
     int64_t stored;
+    int rows = 30;
   } cases[] = {
       {"answer never comes", Proxy::Mode::kSwallow, milliseconds(0), {30}, 30, 0, 30},
       {"connection dies", Proxy::Mode::kDrop, milliseconds(0), {30}, 30, 0, 30},
-      {"cut short", Proxy::Mode::kCut, milliseconds(0), {30, 30}, 30, 0, 30},
+      // More rows than the sockets' buffers hold, so that the request is cut while it is sent:
+      // a smaller one may be all sent before the cut, and its fate is then rightly unknown.
+      {"cut short", Proxy::Mode::kCut, milliseconds(0), {5000, 5000}, 5000, 0, 5000, 5000},
       // The server is away for a moment after the answer was lost: its fate is asked once back.
       {"server back", Proxy::Mode::kDrop, milliseconds(600), {30}, 30, 0, 30},
       {"server gone", Proxy::Mode::kDrop, hours(1), {30}, 0, 30, 30},
@@ -391,7 +394,7 @@ TEST_F(ClickhouseWriterTest, InsertWhoseAnswerIsLostIsNeverStoredTwice) {
 
     LockedJsonLog log;
     BoundedQueue<DwdFAccountOrder> queue(kQueueCapacity);
-    for (int i = 0; i < 30; ++i) queue.push(sampleOrder(i));
+    for (int i = 0; i < c.rows; ++i) queue.push(sampleOrder(i));
     queue.close();
     RunTally tally;
     CountingSink sink{ClickhouseSink<DwdFAccountOrder>(viaProxy, *plan, "m", tally.nulled[0]), {}};
@@ -399,6 +402,7 @@ TEST_F(ClickhouseWriterTest, InsertWhoseAnswerIsLostIsNeverStoredTwice) {
                DrainSettings{.failureMessage = "saveDataClickhouse DwdFOrder",
                              .kind = 0,
                              .retryPause = milliseconds(0),
+                             .batchRows = ClickhouseTarget::batchRows,
                              .server = viaProxy.serverView(),
                              .waitsForServer = true});
 

@@ -22,6 +22,7 @@
 #include "support/own_server.h"
 #include "support/plain_orders.h"
 #include "support/program_run.h"
+#include "support/stays_away.h"
 
 namespace ao::test {
 namespace {
@@ -148,12 +149,7 @@ TEST_F(Operations, SecondProcessOnTheSameTablesStaysAway) {
     secondDir.write("config.toml", sameSpelling ? configIn(firstLocks, address)
                                                 : configIn(secondLocks, otherSpelling));
     ProgramRun second(AO_MYSQL_BIN, secondDir.path(), {"--once"});
-    EXPECT_EQ(second.waitExit(seconds(20)), 3);
-    const std::string secondLog = readFile(secondDir.path() / "logs/job.log");
-    EXPECT_NE(secondLog.find("\"skip\":\"another process is rebuilding the same tables\""),
-              std::string::npos)
-        << secondLog;
-    EXPECT_EQ(secondLog.find("清空"), std::string::npos) << "nothing emptied: " << secondLog;
+    expectStaysAway(second, secondDir);
 
     EXPECT_EQ(first.waitExit(seconds(60)), 0) << readFile(firstDir.path() / "logs/job.log");
     expectOneCopyOfEachOrder();

@@ -43,16 +43,21 @@ class SourceCheck : public ::testing::Test {
     delete sources_;
   }
 
+  // The config.toml of both programs, `run` a [Run] section's lines.
+  static std::string config(const std::string& url, const std::string& run = "") {
+    return jobConfigText(JobConfig{.url = url,
+                                   .analysisDb = sources_->analysis.name(),
+                                   .velmorDb = sources_->velmor.name(),
+                                   .subjectDb = sources_->subject.name(),
+                                   .clickhouseDb = clickhouse_->name(),
+                                   .extra = run.empty() ? "" : "[Run]\n" + run});
+  }
+
   // Runs `program --once` in a fresh folder; its exit status, with the end message in end_.
   int runOnce(const std::string& program, const std::string& run = "") {
     test_support::HttpServer webhook;
     TempDir dir;
-    dir.write("config.toml", jobConfigText(JobConfig{.url = webhook.url("/send"),
-                                                     .analysisDb = sources_->analysis.name(),
-                                                     .velmorDb = sources_->velmor.name(),
-                                                     .subjectDb = sources_->subject.name(),
-                                                     .clickhouseDb = clickhouse_->name(),
-                                                     .extra = run.empty() ? "" : "[Run]\n" + run}));
+    dir.write("config.toml", config(webhook.url("/send"), run));
     ProgramRun process(program, dir.path(), {"--once"});
     const int status = process.waitExit(seconds(120));
     log_ = readFile(dir.path() / "logs/job.log");
@@ -94,9 +99,7 @@ ClickhouseClient* SourceCheck::target_ = nullptr;
 TEST_F(SourceCheck, PerformanceChangesOnlyOverAWholeRebuildOfTheOrderDetails) {
   {
     TempDir dir;
-    dir.write("config.toml", jobConfigText(JobConfig{.analysisDb = sources_->analysis.name(),
-                                                     .velmorDb = sources_->velmor.name(),
-                                                     .subjectDb = sources_->subject.name()}));
+    dir.write("config.toml", config(""));
     ProgramRun check(AO_MYSQL_BIN, dir.path(), {"--check"});
     EXPECT_EQ(check.waitExit(seconds(30)), 0) << check.output();
     EXPECT_NE(check.output().find("\nok    run ledger account_order_runs\n"), std::string::npos)
@@ -129,10 +132,7 @@ TEST_F(SourceCheck, PerformanceChangesOnlyOverAWholeRebuildOfTheOrderDetails) {
       webhook.setReply(
           {200, "", std::chrono::milliseconds(1500), test_support::Reply::Mode::kComplete});
       TempDir dir;
-      dir.write("config.toml", jobConfigText(JobConfig{.url = webhook.url("/send"),
-                                                       .analysisDb = sources_->analysis.name(),
-                                                       .velmorDb = sources_->velmor.name(),
-                                                       .subjectDb = sources_->subject.name()}));
+      dir.write("config.toml", config(webhook.url("/send")));
       ProgramRun mysql(AO_MYSQL_BIN, dir.path(), {"--once"});
       ASSERT_TRUE(webhook.waitForRequests(1, seconds(20))) << mysql.output();
       for (int signal : c.signals) mysql.signal(signal);
@@ -180,11 +180,7 @@ TEST_F(SourceCheck, PerformanceChangesOnlyOverAWholeRebuildOfTheOrderDetails) {
 
     test_support::HttpServer webhook;
     TempDir dir;
-    dir.write("config.toml", jobConfigText(JobConfig{.url = webhook.url("/send"),
-                                                     .analysisDb = sources_->analysis.name(),
-                                                     .velmorDb = sources_->velmor.name(),
-                                                     .subjectDb = sources_->subject.name(),
-                                                     .clickhouseDb = clickhouse_->name()}));
+    dir.write("config.toml", config(webhook.url("/send")));
     ProgramRun waiting(AO_CK_BIN, dir.path(), {"--once"});
     ASSERT_TRUE(
         waiting.waitForText("logs/job.log", "waiting for the rebuild of the source", seconds(30)));
