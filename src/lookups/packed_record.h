@@ -3,8 +3,10 @@
 // a record type has room for every column of its table, but a lookup reads a few (three of the
 // stored order detail's hundred), and the room of the others would be most of the memory.
 //
-// Each field read is written in the record's order: integers and times in 8 bytes (a time
-// after a byte saying whether there is one), texts after their length in 4 bytes.
+// Each field read is written in the record's order: integers as variable-length numbers (seven
+// bits a byte, low bits first; signed ones zigzagged, so that small negatives stay short), texts
+// after their length written so, times in 8 bytes after a byte saying whether there is one. Most
+// of a source row's integers are small and many of its texts empty: each then takes one byte.
 
 #include <cstdint>
 #include <cstring>
@@ -59,10 +61,29 @@ class RecordPacker {
     return value;
   }
 
-  static void put(std::string& bytes, int64_t value) { putRaw(bytes, value); }
-  static void put(std::string& bytes, uint64_t value) { putRaw(bytes, value); }
+  static void putVarint(std::string& bytes, uint64_t value) {
+    while (value >= 0x80) {
+      bytes += static_cast<char>((value & 0x7f) | 0x80);
+      value >>= 7;
+    }
+    bytes += static_cast<char>(value);
+  }
+  static uint64_t takeVarint(std::string_view& bytes) {
+    uint64_t value = 0;
+    for (int shift = 0;; shift += 7) {
+      const auto byte = static_cast<unsigned char>(bytes.front());
+      bytes.remove_prefix(1);
+      value |= static_cast<uint64_t>(byte & 0x7f) << shift;
+      if (byte < 0x80) return value;
+    }
+  }
+
+  static void put(std::string& bytes, int64_t value) {
+    putVarint(bytes, (static_cast<uint64_t>(value) << 1) ^ static_cast<uint64_t>(value >> 63));
+  }
+  static void put(std::string& bytes, uint64_t value) { putVarint(bytes, value); }
   static void put(std::string& bytes, const std::string& value) {
-    putRaw(bytes, static_cast<uint32_t>(value.size()));
+    putVarint(bytes, value.size());
     bytes += value;
   }
   static void put(std::string& bytes, const OptInstant& value) {
@@ -70,10 +91,13 @@ class RecordPacker {
     if (value) putRaw(bytes, value->time_since_epoch().count());
   }
 
-  static void take(std::string_view& bytes, int64_t& value) { value = takeRaw<int64_t>(bytes); }
-  static void take(std::string_view& bytes, uint64_t& value) { value = takeRaw<uint64_t>(bytes); }
+  static void take(std::string_view& bytes, int64_t& value) {
+    const uint64_t zigzag = takeVarint(bytes);
+    value = static_cast<int64_t>((zigzag >> 1) ^ (~(zigzag & 1) + 1));
+  }
+  static void take(std::string_view& bytes, uint64_t& value) { value = takeVarint(bytes); }
   static void take(std::string_view& bytes, std::string& value) {
-    const auto size = takeRaw<uint32_t>(bytes);
+    const auto size = static_cast<std::size_t>(takeVarint(bytes));
     value.assign(bytes.substr(0, size));
     bytes.remove_prefix(size);
   }
