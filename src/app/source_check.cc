@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "app/run_driver.h"
 #include "app/startup.h"
 #include "app/target_lock.h"
 #include "common_utils/log/log.h"
@@ -27,10 +26,9 @@ constexpr std::chrono::milliseconds kPoll{2000};
 Result<bool> lockInUse(const MysqlDB& db, const std::string& name) {
   Result<RowSet> rows = db.query("SELECT IS_USED_LOCK(?) IS NOT NULL", {name});
   if (!rows.ok()) return rows.failure();
-  if (rows->empty()) return Error{ErrorKind::kBadData, "no row answered"};
-  int64_t used = 0;
-  if (Status read = assignCell(rows->at(0, 0), used); !read.ok()) return read.failure();
-  return used != 0;
+  Result<std::optional<int64_t>> used = firstNumber(*rows);
+  if (!used.ok()) return used.failure();
+  return used->value_or(0) != 0;
 }
 
 void logUnchecked(const std::string& source, const std::string& why) {

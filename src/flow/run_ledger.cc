@@ -71,10 +71,9 @@ Result<bool> runLedgerPresent(const MysqlDB& db) {
       "table_name = ?",
       {std::string(kRunLedgerTable)});
   if (!rows.ok()) return rows.failure();
-  int64_t count = 0;
-  if (rows->empty()) return false;
-  if (Status read = assignCell(rows->at(0, 0), count); !read.ok()) return read.failure();
-  return count > 0;
+  Result<std::optional<int64_t>> count = firstNumber(*rows);
+  if (!count.ok()) return count.failure();
+  return count->value_or(0) > 0;
 }
 
 RunLedger RunLedger::open(const MysqlDB& db, const LedgerEntry& entry) {

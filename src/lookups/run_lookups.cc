@@ -28,9 +28,9 @@ int64_t RunLookups::estimatedRows(const MysqlDB& db, std::string_view table) {
       "SELECT TABLE_ROWS FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND "
       "TABLE_NAME = ?",
       {std::string(table)});
-  int64_t estimate = 0;
-  if (rows.ok() && !rows->empty() && !assignCell(rows->at(0, 0), estimate).ok()) estimate = 0;
-  return estimate;
+  if (!rows.ok()) return 0;
+  const Result<std::optional<int64_t>> estimate = firstNumber(*rows);
+  return estimate.ok() ? estimate->value_or(0) : 0;
 }
 
 void RunLookups::logOutcome(std::string_view name, const std::string& outcome) {

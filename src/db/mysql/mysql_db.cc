@@ -43,12 +43,9 @@ Result<int64_t> MysqlDB::count(const Select& select) const {
                                          .logged = select.logged},
                                   RunOptions{select.logged, false});
   if (!rows.ok()) return rows.failure();
-  int64_t count = 0;
-  if (rows->empty() || rows->columns().empty())
-    return Error{ErrorKind::kBadData, "count returned no row"};
-  Status status = assignCell(rows->at(0, 0), count);
-  if (!status.ok()) return status.failure();
-  return count;
+  Result<std::optional<int64_t>> count = firstNumber(*rows);
+  if (!count.ok()) return Error{ErrorKind::kBadData, "count: " + count.error()};
+  return count->value_or(0);
 }
 
 Result<RowSet> MysqlDB::query(std::string_view sql, const Params& params, bool logged) const {

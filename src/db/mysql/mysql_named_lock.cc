@@ -13,14 +13,9 @@ namespace ao {
 namespace {
 
 // The answer of a statement that yields one integer (NULL: nullopt).
-Result<std::optional<int64_t>> oneNumber(Result<StatementOutcome> outcome) {
+Result<std::optional<int64_t>> oneNumber(const Result<StatementOutcome>& outcome) {
   if (!outcome.ok()) return outcome.failure();
-  if (outcome->rows.empty()) return Error{ErrorKind::kBadData, "no row answered"};
-  if (std::holds_alternative<std::monostate>(outcome->rows.at(0, 0)))
-    return std::optional<int64_t>();
-  int64_t value = 0;
-  if (Status read = assignCell(outcome->rows.at(0, 0), value); !read.ok()) return read.failure();
-  return std::optional<int64_t>(value);
+  return firstNumber(outcome->rows);
 }
 
 }  // namespace

@@ -93,6 +93,14 @@ Status assignCell(const Cell& cell, OptInstant& field) {
   return Status();
 }
 
+Result<std::optional<int64_t>> firstNumber(const RowSet& rows) {
+  if (rows.empty() || rows.columns().empty()) return Error{ErrorKind::kBadData, "no row answered"};
+  if (std::holds_alternative<std::monostate>(rows.at(0, 0))) return std::optional<int64_t>();
+  int64_t value = 0;
+  if (Status read = assignCell(rows.at(0, 0), value); !read.ok()) return read.failure();
+  return std::optional<int64_t>(value);
+}
+
 RowSet::RowSet(std::vector<std::string> columns, std::vector<Cell> cells)
     : columns_(std::move(columns)),
       cells_(std::move(cells)),

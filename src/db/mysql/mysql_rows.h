@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -29,6 +30,12 @@ Status assignCell(const Cell& cell, int64_t& field);
 Status assignCell(const Cell& cell, uint64_t& field);
 Status assignCell(const Cell& cell, std::string& field);
 Status assignCell(const Cell& cell, OptInstant& field);
+
+class RowSet;
+
+// The first column of the first row as a number: the answer of a one-value query (a count, a
+// function's value). nullopt when it is NULL; an error when no row came or it is no number.
+Result<std::optional<int64_t>> firstNumber(const RowSet& rows);
 
 class RowSet {
  public:

@@ -19,10 +19,9 @@ Result<std::optional<int64_t>> countOnceEnded(const MysqlDB& db, const std::stri
       "INFO LIKE ?",
       {"INSERT INTO " + quoteIdentifier(table) + " (%"});
   if (!running.ok()) return running.failure();
-  int64_t inserts = 0;
-  if (running->empty()) return Error{ErrorKind::kBadData, "the process list gave no count"};
-  if (Status read = assignCell(running->at(0, 0), inserts); !read.ok()) return read.failure();
-  if (inserts > 0) return std::optional<int64_t>();
+  Result<std::optional<int64_t>> inserts = firstNumber(*running);
+  if (!inserts.ok()) return Error{ErrorKind::kBadData, "the process list: " + inserts.error()};
+  if (inserts->value_or(0) > 0) return std::optional<int64_t>();
   Result<int64_t> count = db.count(Select{.table = table});
   if (!count.ok()) return count.failure();
   return std::optional<int64_t>(*count);
