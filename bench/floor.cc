@@ -294,7 +294,7 @@ double writeMysql(int64_t rows, MysqlTableSet tableSet) {
 
 int runFloor(int argc, char** argv) {
   const FloorOptions options = parseOptions(argc, argv);
-  startConfig();
+  startConfig({});
   GF.Log.LogPath = "";
   GF.Log.LogLevel = "warn";  // only the figures on standard output
   InitLog();

@@ -346,7 +346,7 @@ class Loader {
 
 int runLoader(int argc, char** argv) {
   const LoadOptions options = parseOptions(argc, argv);
-  startConfig();
+  startConfig({});
   InitLog();
   InitMysql();
   const struct {

@@ -114,9 +114,9 @@ void checkTables(Checks& checks, const TableChecks& tables) {
 
 }  // namespace
 
-int runChecks(CheckedTarget target) {
+int runChecks(CheckedTarget target, const std::string& configPath) {
   Checks checks;
-  checks.pass("configuration");
+  checks.pass("configuration " + configPath);
   checkSchedule(checks);
   checkLogFile(checks);
   // The start-up lines of the handles would only repeat what the checks say.

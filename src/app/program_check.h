@@ -4,12 +4,14 @@
 // three ticks of the schedule (in Asia/Shanghai and in the process's local zone), every database
 // handle, the lock directory and the target tables.
 
+#include <string>
+
 namespace ao {
 
 enum class CheckedTarget { kClickhouse, kMysql };
 
-// Runs every check after start-up has read the configuration; kExitSucceeded when all passed,
-// kExitFailed otherwise.
-int runChecks(CheckedTarget target);
+// Runs every check after start-up has read the configuration at `configPath`; kExitSucceeded
+// when all passed, kExitFailed otherwise.
+int runChecks(CheckedTarget target, const std::string& configPath);
 
 }  // namespace ao

@@ -14,12 +14,11 @@ namespace ao {
 int programMain(int argc, char** argv, const Program& program) {
   const ProgramOptions options = parseProgramOptions(argc, argv);
   if (options.check) {
-    startConfig();
-    return runChecks(program.target);
+    return runChecks(program.target, startConfig(options.configPath));
   }
   // Before any other thread: every thread made later leaves the stop signals to it.
   const StopSignals signals;
-  startConfig();
+  startConfig(options.configPath);
   const std::chrono::nanoseconds stopTimeout = runStopTimeout();
   InitLog();
   InitMysql();

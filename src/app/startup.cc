@@ -10,6 +10,7 @@
 #include "common_utils/log/log.h"
 #include "common_utils/log/rotating_file.h"
 #include "config/config.h"
+#include "config/config_file.h"
 #include "run/go_duration.h"
 
 namespace ao {
@@ -82,8 +83,9 @@ std::chrono::milliseconds runRetryFor() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(*retryForOf(GF.Run.RetryFor));
 }
 
-void startConfig() {
-  Status status = InitConfig();
+std::string startConfig(const std::string& path) {
+  Result<std::string> read = path.empty() ? findConfigFile({}) : Result<std::string>(path);
+  Status status = read ? InitConfig(*read) : Status(Error{read.error()});
   if (status) {
     if (Result<std::chrono::nanoseconds> timeout = stopTimeoutOf(GF.Run.StopTimeout); !timeout) {
       status = Error{timeout.error()};
@@ -100,6 +102,7 @@ void startConfig() {
     std::fflush(stdout);
     std::exit(1);
   }
+  return *read;
 }
 
 bool logsToStdout() { return GF.Log.LogPath.empty() || GF.Log.LogPath == "-"; }

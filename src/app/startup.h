@@ -2,14 +2,16 @@
 // The start-up steps that run before the main routine.
 
 #include <chrono>
+#include <string>
 
 #include "base/result.h"
 
 namespace ao {
 
-// Decodes config.toml into GF; on failure (Run.StopTimeout not a duration included) prints
-// "InitConfig err <text>" and exits 1.
-void startConfig();
+// Decodes the configuration into GF (`path`, or the first config.toml found) and returns the
+// path read; on failure (Run.StopTimeout not a duration included) prints "InitConfig err <text>"
+// and exits 1.
+std::string startConfig(const std::string& path);
 
 // Run.StopTimeout, 5 minutes when empty; valid once startConfig() has returned.
 std::chrono::nanoseconds runStopTimeout();

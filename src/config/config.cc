@@ -6,8 +6,8 @@ namespace ao {
 
 GlobalConf GF;
 
-Status InitConfig() {
-  Result<GlobalConf> conf = loadConfig({});
+Status InitConfig(const std::string& path) {
+  Result<GlobalConf> conf = path.empty() ? loadConfig({}) : loadConfigFile(path);
   if (!conf) return Error{conf.error()};
   GF = std::move(conf).value();
   return Status();

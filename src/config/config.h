@@ -110,8 +110,9 @@ struct GlobalConf {
 // The configuration of the process.
 extern GlobalConf GF;
 
-// Finds config.toml in "./", "./conf/", "../conf/" (the first one wins) and decodes it
-// into GF. The error text names the file, and the section and key that were wrong.
-Status InitConfig();
+// Decodes the configuration into GF: the file at `path`, or without one the first config.toml
+// in "./", "./conf/", "../conf/". The error text names the file, and the section and key that
+// were wrong.
+Status InitConfig(const std::string& path = {});
 
 }  // namespace ao

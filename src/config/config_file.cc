@@ -97,12 +97,16 @@ Result<std::string> findConfigFile(const std::filesystem::path& working_dir) {
   }
 }
 
+Result<GlobalConf> loadConfigFile(const std::string& path) {
+  Result<std::string> text = readFile(path);
+  if (!text) return Error{text.error()};
+  return decodeConfig(*text, path);
+}
+
 Result<GlobalConf> loadConfig(const std::filesystem::path& working_dir) {
   Result<std::string> path = findConfigFile(working_dir);
   if (!path) return Error{path.error()};
-  Result<std::string> text = readFile(*path);
-  if (!text) return Error{text.error()};
-  return decodeConfig(*text, *path);
+  return loadConfigFile(*path);
 }
 
 }  // namespace ao

@@ -16,8 +16,11 @@ namespace ao {
 // rather than silently passed over for an older one.
 Result<std::string> findConfigFile(const std::filesystem::path& working_dir);
 
-// findConfigFile, then reads and decodes the file (decodeConfig). Only a regular file of at most
-// 1 MiB is read; anything else is an error naming the file.
+// Reads and decodes the file at `path` (decodeConfig). Only a regular file of at most 1 MiB is
+// read; anything else is an error naming the file.
+Result<GlobalConf> loadConfigFile(const std::string& path);
+
+// findConfigFile, then loadConfigFile.
 Result<GlobalConf> loadConfig(const std::filesystem::path& working_dir);
 
 }  // namespace ao

@@ -104,7 +104,7 @@ TEST_P(ProgramTest, DurationsUpTo1000HoursPassTheCheck) {
                 JobConfig{.extra = "[Run]\nStopTimeout = \"1000h\"\nRetryFor = \"999h60m\"\n"}));
   ProgramRun run(GetParam().path, dir.path(), {"--check"});
   run.waitExit(seconds(30));
-  EXPECT_EQ(run.output().rfind("ok    configuration\n", 0), 0u) << run.output();
+  EXPECT_EQ(run.output().rfind("ok    configuration config.toml\n", 0), 0u) << run.output();
 }
 
 // A log file that can never be opened would lose the whole job log: start-up ends with
@@ -142,37 +142,53 @@ TEST_P(ProgramTest, UnusableLogPathEndsStartUpAndFailsTheCheck) {
   }
 }
 
-// What each command line does without a configuration: the text goes to the stream the case
-// names, and nothing starts.
+// What each command line does: the text goes to the stream the case names, a wrong command line
+// is named on its first line, and nothing starts. The working directory holds no config.toml;
+// "other/job.toml" is a configuration without databases.
 TEST_P(ProgramTest, CommandLineCases) {
   const std::string name = std::filesystem::path(GetParam().path).filename();
+  const std::string usage = "usage: " + name + " [--once";
   struct Case {
     std::vector<std::string> args;
     int status;
     std::string stdoutStart;  // empty: nothing on standard output
-    bool usageOnStderr;
+    std::string stderrStart;  // empty: nothing on standard error
   };
   const Case cases[] = {
-      {{"--help"}, 0, "usage: " + name + " [--once", false},
-      {{"--version"}, 0, name + " " + std::string(kAoVersion) + "\n", false},
-      {{"--onse"}, 2, "", true},
-      {{"--once", "--once"}, 2, "", true},
-      {{"--once", "--check"}, 2, "", true},
-      {{"--help", "--once"}, 2, "", true},
-      {{"--check"}, 1, "InitConfig err ", false},  // no config.toml
+      {{"--help"}, 0, usage, ""},
+      {{"-h"}, 0, usage, ""},
+      {{"--version"}, 0, name + " " + std::string(kAoVersion) + "\n", ""},
+      {{"--onse"}, 2, "", name + ": unknown option '--onse'\n" + usage},
+      {{"--once", "--once"}, 2, "", name + ": '--once' given twice\n" + usage},
+      {{"--once", "--check"},
+       2,
+       "",
+       name + ": '--once' and '--check' exclude each other\n" + usage},
+      {{"--help", "--once"}, 2, "", name + ": '--help' is given alone\n" + usage},
+      {{"--check", "--config"}, 2, "", name + ": '--config' without a path\n" + usage},
+      {{"--config=other/job.toml", "--config", "x"}, 2, "", name + ": '--config' given twice\n"},
+      {{"--check"}, 1, "InitConfig err no config.toml", ""},
+      {{"--check", "--config", "missing.toml"}, 1, "InitConfig err cannot read missing.toml", ""},
+      // Read from where it is named: the check goes on to the databases it cannot reach.
+      {{"--check", "--config", "other/job.toml"}, 1, "ok    configuration other/job.toml", ""},
+      {{"--config=other/job.toml", "--check"}, 1, "ok    configuration other/job.toml", ""},
   };
   for (const Case& c : cases) {
     TempDir dir;
+    std::filesystem::create_directory(dir.path() / "other");
+    dir.write("other/job.toml", jobConfigText(JobConfig{}));
     ProgramRun run(GetParam().path, dir.path(), c.args);
     const std::string args = ::testing::PrintToString(c.args);
-    EXPECT_EQ(run.waitExit(seconds(10)), c.status) << args;
+    EXPECT_EQ(run.waitExit(seconds(30)), c.status) << args;
+    EXPECT_EQ(run.output().rfind(c.stdoutStart, 0), 0u) << args << ": " << run.output();
     if (c.stdoutStart.empty()) {
       EXPECT_EQ(run.output(), "") << args;
-    } else {
-      EXPECT_EQ(run.output().rfind(c.stdoutStart, 0), 0u) << args << ": " << run.output();
     }
     const std::string err = readFile(dir.path() / "stderr.txt");
-    EXPECT_EQ(err.rfind("usage: ", 0) == 0, c.usageOnStderr) << args << ": " << err;
+    EXPECT_EQ(err.rfind(c.stderrStart, 0), 0u) << args << ": " << err;
+    if (c.stderrStart.empty()) {
+      EXPECT_EQ(err, "") << args;
+    }
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "logs")) << args;
   }
 }
