@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -80,6 +81,36 @@ void checkSchedule(Checks& checks) {
   }
 }
 
+// A run's cut-off is the process's local time, compared with times the sources hold as
+// Asia/Shanghai wall-clock times: a process in another zone cuts off that many hours away.
+void checkTimeZone(Checks& checks) {
+  const auto now =
+      std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
+  const std::time_t seconds = now.time_since_epoch().count();
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  const auto offsetText = [](long offset) {
+    char text[48];
+    std::snprintf(text, sizeof text, "UTC%c%02ld:%02ld", offset < 0 ? '-' : '+',
+                  std::labs(offset) / 3600, std::labs(offset) % 3600 / 60);
+    return std::string(text);
+  };
+  const std::string what = "time zone of the process (" + std::string(local.tm_zone) + ", " +
+                           offsetText(local.tm_gmtoff) + ")";
+  const Result<const date::time_zone*> shanghai = locateShanghai();
+  if (!shanghai) return checks.fail(what, "cannot load the time zone Asia/Shanghai");
+  const long business = static_cast<long>((*shanghai)->get_info(now).offset.count());
+  if (local.tm_gmtoff == business) return checks.pass(what);
+  const long apart = local.tm_gmtoff - business;
+  char hours[64];
+  std::snprintf(hours, sizeof hours, "%g hour%s %s", static_cast<double>(std::labs(apart)) / 3600,
+                std::labs(apart) == 3600 ? "" : "s", apart < 0 ? "earlier" : "later");
+  checks.fail(what, "not Asia/Shanghai (" + offsetText(business) +
+                        "): each run would cut off its sources " + hours +
+                        " than the business's time; start the program with TZ=Asia/Shanghai "
+                        "(the units set it)");
+}
+
 void checkMysql(Checks& checks, std::string_view key, const std::string& database,
                 const MysqlDB& db) {
   const std::string what =
@@ -118,6 +149,7 @@ int runChecks(CheckedTarget target, const std::string& configPath) {
   Checks checks;
   checks.pass("configuration " + configPath);
   checkSchedule(checks);
+  checkTimeZone(checks);
   checkLogFile(checks);
   // The start-up lines of the handles would only repeat what the checks say.
   log::InitLog({log::Level("error")});

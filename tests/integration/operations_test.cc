@@ -258,7 +258,7 @@ TEST_F(Operations, CheckNamesWhatIsWrong) {
   for (const Case& c : cases) {
     TempDir dir;
     dir.write("config.toml", c.config);
-    ProgramRun run(AO_MYSQL_BIN, dir.path(), {"--check"});
+    ProgramRun run(AO_MYSQL_BIN, dir.path(), {"--check"}, {"TZ=Asia/Shanghai"});
     EXPECT_EQ(run.waitExit(seconds(30)), c.status) << run.output();
     const std::string out = "\n" + run.output();
     for (const std::string& line : c.lines) {
@@ -469,7 +469,7 @@ TEST_F(Operations, ATableTheRunCannotUseFailsTheRun) {
                                                      .velmorDb = sources_->velmor.name(),
                                                      .subjectDb = sources_->subject.name(),
                                                      .mysqlUser = user}));
-    ProgramRun check(AO_MYSQL_BIN, dir.path(), {"--check"});
+    ProgramRun check(AO_MYSQL_BIN, dir.path(), {"--check"}, {"TZ=Asia/Shanghai"});
     const bool target = std::string_view(c.table).starts_with("dwd_");
     EXPECT_EQ(check.waitExit(seconds(30)), target ? 1 : 0) << check.output();
     if (target) {

@@ -107,6 +107,36 @@ TEST_P(ProgramTest, DurationsUpTo1000HoursPassTheCheck) {
   EXPECT_EQ(run.output().rfind("ok    configuration config.toml\n", 0), 0u) << run.output();
 }
 
+// The process's zone sets each run's cut-off: --check fails outside Asia/Shanghai's offset and
+// says by how much the cut-off would move.
+TEST_P(ProgramTest, CheckNamesTheTimeZoneOfTheProcess) {
+  struct Case {
+    const char* tz;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"Asia/Shanghai", "ok    time zone of the process (CST, UTC+08:00)\n"},
+      {"Asia/Chongqing", "ok    time zone of the process (CST, UTC+08:00)\n"},
+      {"UTC",
+       "FAIL  time zone of the process (UTC, UTC+00:00): not Asia/Shanghai (UTC+08:00): "
+       "each run would cut off its sources 8 hours earlier than the business's time; "
+       "start the program with TZ=Asia/Shanghai (the units set it)\n"},
+      {"Asia/Kolkata",
+       "FAIL  time zone of the process (IST, UTC+05:30): not Asia/Shanghai "
+       "(UTC+08:00): each run would cut off its sources 2.5 hours earlier"},
+      {"Asia/Tokyo",
+       "FAIL  time zone of the process (JST, UTC+09:00): not Asia/Shanghai "
+       "(UTC+08:00): each run would cut off its sources 1 hour later"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write("config.toml", jobConfigText(JobConfig{}));
+    ProgramRun run(GetParam().path, dir.path(), {"--check"}, {std::string("TZ=") + c.tz});
+    EXPECT_EQ(run.waitExit(seconds(30)), 1);  // no databases configured
+    EXPECT_NE(run.output().find(c.line), std::string::npos) << c.tz << ": " << run.output();
+  }
+}
+
 // A log file that can never be opened would lose the whole job log: start-up ends with
 // "InitLog failed: " and the reason, and --check says FAIL, creating nothing either way.
 TEST_P(ProgramTest, UnusableLogPathEndsStartUpAndFailsTheCheck) {

@@ -100,7 +100,7 @@ TEST_F(SourceCheck, PerformanceChangesOnlyOverAWholeRebuildOfTheOrderDetails) {
   {
     TempDir dir;
     dir.write("config.toml", config(""));
-    ProgramRun check(AO_MYSQL_BIN, dir.path(), {"--check"});
+    ProgramRun check(AO_MYSQL_BIN, dir.path(), {"--check"}, {"TZ=Asia/Shanghai"});
     EXPECT_EQ(check.waitExit(seconds(30)), 0) << check.output();
     EXPECT_NE(check.output().find("\nok    run ledger account_order_runs\n"), std::string::npos)
         << check.output();

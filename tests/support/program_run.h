@@ -31,9 +31,10 @@ std::string readFile(const std::filesystem::path& file);
 class ProgramRun {
  public:
   // Starts `program` with `args`, working directory `dir`, standard output and error into
-  // dir/stdout.txt and dir/stderr.txt.
+  // dir/stdout.txt and dir/stderr.txt; `env` ("NAME=value") replaces those of this process's
+  // environment.
   ProgramRun(const std::string& program, const std::filesystem::path& dir,
-             const std::vector<std::string>& args = {});
+             const std::vector<std::string>& args = {}, const std::vector<std::string>& env = {});
   ~ProgramRun();  // kills the process if it still runs
   ProgramRun(const ProgramRun&) = delete;
   ProgramRun& operator=(const ProgramRun&) = delete;
