@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/init_clickhouse.h"
 #include "app/init_mysql.h"
@@ -20,6 +22,9 @@
 #include "common_utils/log/rotating_file.h"
 #include "config/config.h"
 #include "flow/run_ledger.h"
+#include "lookups/named_lookups.h"
+#include "records/detail_records.h"
+#include "records/source_records.h"
 #include "run/cron_schedule.h"
 #include "targets/clickhouse/clickhouse_target.h"
 #include "targets/mysql/mysql_target.h"
@@ -119,6 +124,67 @@ void checkMysql(Checks& checks, std::string_view key, const std::string& databas
   checks.fail(what, db.openError());
 }
 
+// A table a run reads, with the columns it reads of it.
+struct ReadTable {
+  const MysqlDB& db;
+  std::string key;    // the setting naming its database
+  std::string table;  // as the statements name it
+  std::string columns;
+};
+
+std::string quotedColumns(std::span<const std::string_view> names) {
+  std::string list;
+  for (std::string_view name : names) list += (list.empty() ? "" : ",") + quoteIdentifier(name);
+  return list;
+}
+
+// Every table the runs read, each with the columns read of it and the handle it is read on; the
+// stored order details only where account_order_ck reads them (account_order_mysql rewrites
+// them, and checks them as a target).
+std::vector<ReadTable> readTables(CheckedTarget target) {
+  using mysql_detail::selectList;
+  std::vector<ReadTable> tables = {
+      {AnalysisDB, "Mysql.Dbname", DataexportOrder::TableName(), selectList<DataexportOrder>()},
+      {VelmorDB, "Mysql.Dbname2", OrderSaleRecord::TableName(), selectList<OrderSaleRecord>()},
+      {AnalysisDB, "Mysql.Dbname", ReturnMoneyRecord::TableName(), selectList<ReturnMoneyRecord>()},
+      {AnalysisDB, "Mysql.Dbname", RefundRecord::TableName(), selectList<RefundRecord>()},
+      {AnalysisDB, "Mysql.Dbname", Contract::TableName(),
+       quotedColumns(named_lookups_detail::kContractColumns)},
+      {AnalysisDB, "Mysql.Dbname", WeixinPay::TableName(), selectList<WeixinPay>()},
+      {AnalysisDB, "Mysql.Dbname", AliPay::TableName(), selectList<AliPay>()},
+      {VelmorSubjectDB, "Mysql.Dbname3", DwdFUserbaseBaseinfo::TableName(),
+       quotedColumns(named_lookups_detail::kUserColumns)},
+      // The registration lookup names its database itself, spelled so.
+      {VelmorSubjectDB, "Mysql.Dbname3", "Velmor_subjectdb.dwd_f_userbase_id_mapping",
+       "id,position_id,userid"},
+      {VelmorSubjectDB, "Mysql.Dbname3", "Velmor_subjectdb.dwd_f_userbase_baseinfo",
+       "id,userid,l_registedate"},
+  };
+  if (target == CheckedTarget::kClickhouse) {
+    tables.push_back({AnalysisDB, "Mysql.Dbname", DwdFAccountOrder::TableName(mysqlTableSet()),
+                      quotedColumns(named_lookups_detail::kOrderDetailColumns)});
+  }
+  return tables;
+}
+
+// Each table read, by a statement that reads its columns and no row.
+void checkReadTables(Checks& checks, CheckedTarget target) {
+  for (const ReadTable& read : readTables(target)) {
+    if (!read.db.isOpen()) continue;  // already failed above
+    const std::string what = "source table " + read.table;
+    Result<RowSet> rows =
+        read.db.query("SELECT " + read.columns + " FROM " + read.table + " LIMIT 0");
+    if (rows.ok()) {
+      checks.pass(what);
+    } else {
+      checks.fail(what, rows.error() + " (the job reads " + read.columns + " of it through " +
+                            read.key +
+                            "'s handle: create what is missing, or grant its user "
+                            "SELECT on it)");
+    }
+  }
+}
+
 void checkLockDirectory(Checks& checks) {
   const std::string dir = GF.Run.LockDir.empty() ? "." : GF.Run.LockDir;
   const std::string what = "lock directory Run.LockDir (" + dir + ")";
@@ -157,6 +223,7 @@ int runChecks(CheckedTarget target, const std::string& configPath) {
   checkMysql(checks, "Mysql.Dbname", GF.Mysql.Dbname, AnalysisDB);
   checkMysql(checks, "Mysql.Dbname2", GF.Mysql.Dbname2, VelmorDB);
   checkMysql(checks, "Mysql.Dbname3", GF.Mysql.Dbname3, VelmorSubjectDB);
+  checkReadTables(checks, target);
   checkLockDirectory(checks);
   if (AnalysisDB.isOpen()) checkRunLedger(checks);
   if (target == CheckedTarget::kClickhouse) {

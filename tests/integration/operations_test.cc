@@ -393,8 +393,8 @@ TEST_F(Operations, AFailingWebhookCostsOnlyItsMessages) {
 // server's refusal, each order is still stored, and the run fails and says so. A user that may not
 // insert into one target table, or a target table whose order_code is an INT: that table is
 // neither emptied nor written and keeps its rows, the other three are rebuilt, the end message
-// names the table, and --check names it too. The next run, with the privileges and the table as
-// it was, is clean.
+// names the table. --check names each of these tables. The next run, with the privileges and the
+// table as it was, is clean.
 TEST_F(Operations, ATableTheRunCannotUseFailsTheRun) {
   const std::string saved = "ao_ops_saved_return_change";
   const struct {
@@ -450,6 +450,8 @@ TEST_F(Operations, ATableTheRunCannotUseFailsTheRun) {
     for (const ScratchMysqlDatabase* db : {&sources_->velmor, &sources_->subject}) {
       execOk(server, "GRANT ALL ON " + quoteIdentifier(db->name()) + ".* TO " + account);
     }
+    // Read by the registration lookup under this name, whatever Mysql.Dbname3 says.
+    execOk(server, "GRANT SELECT ON Velmor_subjectdb.* TO " + account);
     Result<RowSet> tables = sources_->analysis.db().query(
         "SELECT table_name FROM information_schema.tables WHERE table_schema = DATABASE()");
     ASSERT_TRUE(tables.ok()) << tables.error();
@@ -471,12 +473,11 @@ TEST_F(Operations, ATableTheRunCannotUseFailsTheRun) {
                                                      .mysqlUser = user}));
     ProgramRun check(AO_MYSQL_BIN, dir.path(), {"--check"}, {"TZ=Asia/Shanghai"});
     const bool target = std::string_view(c.table).starts_with("dwd_");
-    EXPECT_EQ(check.waitExit(seconds(30)), target ? 1 : 0) << check.output();
-    if (target) {
-      EXPECT_NE(check.output().find("FAIL  table " + std::string(c.table) + ": "),
-                std::string::npos)
-          << check.output();
-    }
+    EXPECT_EQ(check.waitExit(seconds(30)), 1) << check.output();
+    EXPECT_NE(check.output().find((target ? "\nFAIL  table " : "\nFAIL  source table ") +
+                                  std::string(c.table) + ": "),
+              std::string::npos)
+        << check.output();
     ProgramRun run(AO_MYSQL_BIN, dir.path(), {"--once"});
     EXPECT_EQ(run.waitExit(seconds(60)), 1);
     execOk(server, "DROP USER " + account);
