@@ -83,7 +83,9 @@ void endRun(RunContext& run, const RunEndTexts& texts) {
     announce(url, failedRunContent(tally, texts));
   }
   const std::chrono::duration<double> duration = std::chrono::steady_clock::now() - tally.started;
-  log::Info("run summary", log::String("written", perTable(tally.written, texts)),
+  log::Info("run summary", log::String("run_id", run.ledger.runId()),
+            log::String("status", std::string(runStatus(tally))),
+            log::String("written", perTable(tally.written, texts)),
             log::String("refused", perTable(tally.refused, texts)),
             log::String("unknown", perTable(tally.unknown, texts)),
             log::String("nulled", perTable(tally.nulled, texts)),

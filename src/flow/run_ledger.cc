@@ -77,20 +77,20 @@ Result<bool> runLedgerPresent(const MysqlDB& db) {
 }
 
 RunLedger RunLedger::open(const MysqlDB& db, const LedgerEntry& entry) {
-  Result<bool> present = runLedgerPresent(db);
-  if (!present.ok()) {
-    logOff("the ledger cannot be read: " + present.error());
-    return RunLedger();
-  }
-  if (!*present) {
-    logOff("no table " + std::string(kRunLedgerTable) + " in the database");
-    return RunLedger();
-  }
   const Instant started = now();
   const std::string host = hostName();
   const int64_t pid = ::getpid();
   const std::string runId =
       host + ":" + std::to_string(pid) + ":" + std::to_string(started.time_since_epoch().count());
+  Result<bool> present = runLedgerPresent(db);
+  if (!present.ok()) {
+    logOff("the ledger cannot be read: " + present.error());
+    return RunLedger(runId);
+  }
+  if (!*present) {
+    logOff("no table " + std::string(kRunLedgerTable) + " in the database");
+    return RunLedger(runId);
+  }
   const Status written = writeOnce(
       db,
       "INSERT INTO " + quoteIdentifier(kRunLedgerTable) +
@@ -101,7 +101,7 @@ RunLedger RunLedger::open(const MysqlDB& db, const LedgerEntry& entry) {
       runId, [](const std::optional<std::string>& status) { return status.has_value(); });
   if (!written.ok()) {
     logOff("the run's row cannot be written: " + written.error());
-    return RunLedger();
+    return RunLedger(runId);
   }
   log::Info("run ledger", log::String("run_id", runId));
   return RunLedger(db, runId);

@@ -32,10 +32,14 @@ struct LedgerEntry {
 class RunLedger {
  public:
   RunLedger() = default;  // off
+  // Off; `runId` names the run all the same (in the run summary).
+  explicit RunLedger(std::string runId) : runId_(std::move(runId)) {}
 
-  // Writes the run's row, "running", into `db`'s database; off (and logged) when the table is
-  // missing or the row cannot be written.
+  // Names the run ("<host>:<pid>:<start in µs>") and writes its row, "running", into `db`'s
+  // database; off (and logged) when the table is missing or the row cannot be written.
   static RunLedger open(const MysqlDB& db, const LedgerEntry& entry);
+
+  const std::string& runId() const { return runId_; }
 
   // The run's end: its status and counts (logged when the row cannot be written).
   void close(const RunTally& tally) const;

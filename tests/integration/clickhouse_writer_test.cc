@@ -219,6 +219,7 @@ TEST_F(ClickhouseWriterTest, RunStoresEveryRecordAndAnnouncesItsEnd) {
   EXPECT_EQ(endMessage(), webhookBody(kCkEndContent));
   const auto summary = log.fieldsOf("run summary");
   ASSERT_EQ(summary.size(), 1u);
+  EXPECT_EQ(summary[0]["status"], "succeeded");
   EXPECT_EQ(summary[0]["written"],
             "dwd_f_order=250,dwd_f_performance_change=1,dwd_f_return=1,dwd_f_return_change=0");
   EXPECT_EQ(summary[0]["refused"],

@@ -110,6 +110,17 @@ TEST_F(SourceCheck, PerformanceChangesOnlyOverAWholeRebuildOfTheOrderDetails) {
   EXPECT_EQ(mysqlRun.substr(0, mysqlRun.find(' ')), "succeeded");
   ASSERT_EQ(runOnce(AO_CK_BIN), 0) << log_;
   EXPECT_EQ(ledger("account_order_ck"), mysqlRun) << "the same rows stored";
+  // The log's run summary names the run as the ledger does, with its outcome.
+  Result<RowSet> id = sources_->analysis.db().query(
+      "SELECT run_id FROM account_order_runs WHERE program = 'account_order_ck' ORDER BY "
+      "started_at DESC LIMIT 1");
+  ASSERT_TRUE(id.ok() && !id->empty());
+  std::string runId;
+  ASSERT_TRUE(assignCell(id->at(0, 0), runId).ok());
+  EXPECT_NE(
+      log_.find("\"msg\":\"run summary\",\"run_id\":\"" + runId + "\",\"status\":\"succeeded\","),
+      std::string::npos)
+      << log_.substr(log_.rfind("run summary"));
   const std::string changes = "SELECT count() FROM dwd_f_performance_change";
   const std::string stored = clickhouse(changes);
 
