@@ -121,7 +121,9 @@ void checkMysql(Checks& checks, std::string_view key, const std::string& databas
   const std::string what =
       "MySQL " + std::string(key) + " (" + GF.Mysql.Address + "/" + database + ")";
   if (db.isOpen()) return checks.pass(what);
-  checks.fail(what, db.openError());
+  checks.fail(what, db.openError() +
+                        " (check Mysql.Address, Username and Password, that the server is up and "
+                        "that the database exists)");
 }
 
 // A table a run reads, with the columns it reads of it.
@@ -189,7 +191,8 @@ void checkLockDirectory(Checks& checks) {
   const std::string dir = GF.Run.LockDir.empty() ? "." : GF.Run.LockDir;
   const std::string what = "lock directory Run.LockDir (" + dir + ")";
   if (::access(dir.c_str(), W_OK | X_OK) == 0) return checks.pass(what);
-  checks.fail(what, "not a directory this process can write in");
+  checks.fail(what,
+              "not a directory this process can write in (create it, writable by the job's user)");
 }
 
 void checkLogFile(Checks& checks) {
