@@ -14,26 +14,13 @@ std::string_view programName(const char* argv0) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-}  // namespace
-
-void printUsage(std::FILE* out, std::string_view program) {
-  const std::string name(program);
-  std::fprintf(out,
-               "usage: %s [--once | --check] [--config PATH] | --help | --version\n"
-               "  without options: rebuild on the schedule of the configuration (Cron.Spec)\n"
-               "                   until SIGTERM or SIGINT\n"
-               "  --once:        rebuild now, once\n"
-               "  --check:       check the configuration, the schedule, the databases and the\n"
-               "                 target tables, one line each, changing nothing\n"
-               "  --config PATH: read the configuration from PATH; without it, config.toml is\n"
-               "                 read from ./, ./conf/ or ../conf/\n"
-               "  -h, --help:    this text\n"
-               "  --version:     the version\n"
-               "exit status: 0 success; 1 the run (or a check) failed; 2 bad command line;\n"
-               "  3 --once found another process rebuilding the same tables; 4 a stop signal\n"
-               "  interrupted the run\n",
-               name.c_str());
-}
+// The options of the command line, or what is wrong with them (one line naming the option).
+struct ParsedOptions {
+  enum class Action { kRun, kHelp, kVersion, kWrong };
+  Action action = Action::kRun;
+  ProgramOptions options;
+  std::string wrong;
+};
 
 ParsedOptions readProgramOptions(int argc, const char* const* argv) {
   ParsedOptions parsed;
@@ -71,6 +58,27 @@ ParsedOptions readProgramOptions(int argc, const char* const* argv) {
     }
   }
   return parsed;
+}
+
+}  // namespace
+
+void printUsage(std::FILE* out, std::string_view program) {
+  const std::string name(program);
+  std::fprintf(out,
+               "usage: %s [--once | --check] [--config PATH] | --help | --version\n"
+               "  without options: rebuild on the schedule of the configuration (Cron.Spec)\n"
+               "                   until SIGTERM or SIGINT\n"
+               "  --once:        rebuild now, once\n"
+               "  --check:       check the configuration, the schedule, the databases and the\n"
+               "                 target tables, one line each, changing nothing\n"
+               "  --config PATH: read the configuration from PATH; without it, config.toml is\n"
+               "                 read from ./, ./conf/ or ../conf/\n"
+               "  -h, --help:    this text\n"
+               "  --version:     the version\n"
+               "exit status: 0 success; 1 the run (or a check) failed; 2 bad command line;\n"
+               "  3 --once found another process rebuilding the same tables; 4 a stop signal\n"
+               "  interrupted the run\n",
+               name.c_str());
 }
 
 ProgramOptions parseProgramOptions(int argc, char** argv) {

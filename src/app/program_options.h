@@ -23,15 +23,6 @@ struct ProgramOptions {
 // The usage text of `program`, onto `out`.
 void printUsage(std::FILE* out, std::string_view program);
 
-// The options of the command line, or what is wrong with them (one line naming the option).
-struct ParsedOptions {
-  enum class Action { kRun, kHelp, kVersion, kWrong };
-  Action action = Action::kRun;
-  ProgramOptions options;
-  std::string wrong;
-};
-ParsedOptions readProgramOptions(int argc, const char* const* argv);
-
 // The options of the command line. "--help" prints the usage on standard output and exits 0,
 // "--version" the version; a wrong command line prints what is wrong and the usage on standard
 // error and exits 2.
