@@ -126,14 +126,16 @@ TEST_F(SourceCheck, PerformanceChangesOnlyOverAWholeRebuildOfTheOrderDetails) {
 
   // The last MySQL rebuild was killed (its row stays "running", its lock goes with its
   // connection), or interrupted by two stop signals, once its start message was out: the
-  // performance changes keep the previous run's rows, the other tables are rebuilt.
+  // performance changes keep the previous run's rows, the other tables are rebuilt (the second
+  // time all or nothing: beside the table kept under its own name).
   const struct {
     const char* name;
     std::vector<int> signals;
     int status;
     const char* state;
-  } cases[] = {{"killed", {SIGKILL}, -1, "未正常结束"},
-               {"interrupted", {SIGTERM, SIGINT}, 4, "被中断"}};
+    const char* run;
+  } cases[] = {{"killed", {SIGKILL}, -1, "未正常结束", ""},
+               {"interrupted", {SIGTERM, SIGINT}, 4, "被中断", "AllOrNothing = true\n"}};
   ASSERT_TRUE(
       target_->exec("INSERT INTO dwd_f_performance_change (order_code) VALUES ('KEEP')").ok());
   for (const auto& c : cases) {
@@ -156,7 +158,11 @@ TEST_F(SourceCheck, PerformanceChangesOnlyOverAWholeRebuildOfTheOrderDetails) {
     EXPECT_EQ(mysqlLedger.substr(0, mysqlLedger.find(' ')),
               c.status >= 0 ? "interrupted" : "running");
     ASSERT_TRUE(target_->exec("INSERT INTO dwd_f_order (order_code) VALUES ('STALE')").ok());
-    EXPECT_EQ(runOnce(AO_CK_BIN), 1) << log_;
+    EXPECT_EQ(runOnce(AO_CK_BIN, c.run), 1) << log_;
+    EXPECT_NE(log_.find("\"msg\":\"数据表保留\",\"数据表\":\"" + clickhouse_->name() +
+                        ".dwd_f_performance_change\""),
+              std::string::npos)
+        << log_;
     EXPECT_NE(end_.find("，dwd_f_performance_change 保留上次运行的数据：源表 dwd_f_account_order "
                         "最近一次重建" +
                         std::string(c.state)),
@@ -165,8 +171,11 @@ TEST_F(SourceCheck, PerformanceChangesOnlyOverAWholeRebuildOfTheOrderDetails) {
     EXPECT_EQ(clickhouse("SELECT countIf(order_code = 'KEEP') FROM dwd_f_performance_change"),
               "1\n");
     EXPECT_EQ(clickhouse(changes), std::to_string(std::stoll(stored) + 1) + "\n");
-    EXPECT_EQ(clickhouse("SELECT count(), countIf(order_code = 'STALE') FROM dwd_f_order"),
-              std::to_string(kOrders) + "\t0\n");
+    // All or nothing, the run that held a table back swaps nothing in.
+    const bool allOrNothing = *c.run != '\0';
+    EXPECT_EQ(
+        clickhouse("SELECT count(), countIf(order_code = 'STALE') FROM dwd_f_order"),
+        allOrNothing ? std::to_string(kOrders + 1) + "\t1\n" : std::to_string(kOrders) + "\t0\n");
     EXPECT_EQ(ledger("account_order_ck").substr(0, 6), "failed");
   }
   ASSERT_EQ(runOnce(AO_MYSQL_BIN), 0) << log_;

@@ -74,8 +74,10 @@ int ClickhouseTarget::truncate(const std::array<bool, kDetailKindCount>& leave) 
         staged_ ? staged_->createStatement(kind) : "TRUNCATE TABLE " + prefix + table;
     Planned<Detail>& planned = std::get<Planned<Detail>>(plans_);
     if (leave[kind]) {
-      planned.reason = prefix + table + " is left as it was: its source is not a whole rebuild";
-      log::Info("数据表保留", log::String("数据表", prefix + table));
+      // The table itself, also when the others are rebuilt beside it under staging names.
+      const std::string kept = prefix + std::string(texts.end.tables[kind]);
+      planned.reason = kept + " is left as it was: its source is not a whole rebuild";
+      log::Info("数据表保留", log::String("数据表", kept));
       return;
     }
 
