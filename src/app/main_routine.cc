@@ -132,11 +132,13 @@ int runOnce(RunDriver driver, const ProgramOptions& options, const StopSignals& 
   }
   const RunContext& run = **started;
   const RunEnd end = awaitRun(tasks, started->get(), signals, stopTimeout);
-  const bool succeeded = !gate->going() && run.tally.succeeded();
-  log::Info("main", log::String("once", succeeded ? "run succeeded" : "run failed"));
+  // A run whose end was never reported (its ticket still held) lost what it did not report.
+  const int status = end == RunEnd::kInterrupted ? kExitInterrupted
+                     : gate->going()             ? kExitFailed
+                                                 : runExitStatus(run.tally);
+  log::Info("main", log::String("once", status == kExitSucceeded ? "run succeeded" : "run failed"));
   log::Sync();
-  if (end == RunEnd::kInterrupted) return kExitInterrupted;
-  return succeeded ? kExitSucceeded : kExitFailed;
+  return status;
 }
 
 }  // namespace ao

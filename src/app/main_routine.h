@@ -8,16 +8,10 @@
 #include <chrono>
 
 #include "app/run_driver.h"
+#include "base/exit_status.h"
 #include "run/stop_signals.h"
 
 namespace ao {
-
-// The exit statuses of the programs.
-inline constexpr int kExitSucceeded = 0;
-inline constexpr int kExitFailed = 1;       // the run failed, or a check did
-inline constexpr int kExitUsage = 2;        // a bad command line
-inline constexpr int kExitLocked = 3;       // --once: another process rebuilds the same tables
-inline constexpr int kExitInterrupted = 4;  // a stop signal interrupted the run
 
 // Loads Asia/Shanghai (exits 1 when it cannot), registers `driver` under Cron.Spec, logs the
 // entry id and runs the schedule until the first stop signal; then lets a run that is going

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <climits>
 
+#include "base/exit_status.h"
 #include "common_utils/log/log.h"
 
 namespace ao {
@@ -63,6 +64,11 @@ int64_t sum(const std::array<std::atomic<int64_t>, kDetailKindCount>& counts) {
 std::string_view runStatus(const RunTally& tally) {
   if (tally.succeeded()) return "succeeded";
   return tally.interrupted.load() ? "interrupted" : "failed";
+}
+
+int runExitStatus(const RunTally& tally) {
+  if (tally.succeeded()) return kExitSucceeded;
+  return tally.interrupted.load() ? kExitInterrupted : kExitFailed;
 }
 
 Result<bool> runLedgerPresent(const MysqlDB& db) {

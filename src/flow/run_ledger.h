@@ -54,6 +54,9 @@ class RunLedger {
 
 // "succeeded", "interrupted" or "failed": the outcome of a run that ended with `tally`.
 std::string_view runStatus(const RunTally& tally);
+// The exit status of `account_order_* --once` for that outcome: kExitSucceeded, kExitInterrupted
+// or kExitFailed.
+int runExitStatus(const RunTally& tally);
 
 // Whether the ledger table is in `db`'s database.
 Result<bool> runLedgerPresent(const MysqlDB& db);
