@@ -17,6 +17,7 @@
 #include "app/target_lock.h"
 #include "common_utils/log/log.h"
 #include "config/config.h"
+#include "flow/run_record_files.h"
 #include "notify/announce.h"
 #include "notify/webhook_body.h"
 #include "pipelines/pipeline_groups.h"
@@ -42,13 +43,15 @@ std::string localTimeText(std::chrono::system_clock::time_point now) {
   return text;
 }
 
-// The run with its cut-off time and new queues. The performance changes read their order details
-// from `orderDetailTable`.
-std::shared_ptr<RunContext> makeRun(RunTicket ticket, TargetHold hold, RunLedger ledger,
-                                    const ProgramOptions& options, std::string orderDetailTable,
-                                    bool rewritesOrderDetails) {
+// The run of `program` with its cut-off time and new queues. The performance changes read their
+// order details from `orderDetailTable`.
+std::shared_ptr<RunContext> makeRun(std::string_view program, RunTicket ticket, TargetHold hold,
+                                    RunLedger ledger, const ProgramOptions& options,
+                                    std::string orderDetailTable, bool rewritesOrderDetails) {
   return std::make_shared<RunContext>(
       RunSettings{
+          .program = std::string(program),
+          .version = std::string(kAoVersion),
           // Not std::time(): it reads a coarse clock that can lag the tick that started the run.
           .endTime = localTimeText(std::chrono::system_clock::now()),
           .db = {&AnalysisDB, &VelmorDB, &VelmorSubjectDB, &ClickhouseDB},
@@ -58,6 +61,7 @@ std::shared_ptr<RunContext> makeRun(RunTicket ticket, TargetHold hold, RunLedger
           .lookupForm = options.singleLookups ? LookupForm::kSingle : LookupForm::kRunWide,
           .lookupMemory = runLookupMemory(),
           .retryFor = runRetryFor(),
+          .recordFiles = {.summary = GF.Run.SummaryFile, .metrics = GF.Run.MetricsFile},
       },
       std::move(ticket), std::move(hold), std::move(ledger));
 }
@@ -118,11 +122,13 @@ void startRun(RunTasks& tasks, const std::shared_ptr<RunContext>& run,
 }
 
 // A target without any connection pool can neither be emptied nor written: the one failure
-// that ends the process.
-[[noreturn]] void exitWithoutPool(RunContext& run, const std::string& error) {
+// that ends the process. `texts`: the target's, for the run record.
+[[noreturn]] void exitWithoutPool(RunContext& run, const std::string& error,
+                                  const RunEndTexts& texts) {
   log::Info("获取数据库连接对象失败：", log::Error(error));
   run.tally.failedTruncations += kDetailKindCount;
   run.ledger.close(run.tally);
+  writeRunRecord(run, texts.tables);
   log::Sync();
   std::printf("获取数据库连接对象失败：%s\n", error.c_str());
   std::fflush(stdout);
@@ -158,14 +164,17 @@ StartedRun dealDataForClickhouse(RunTicket ticket, RunTasks& tasks, const Progra
   if (!hold.ok()) return hold.failure();
   // The target of this run: what its truncation learns of the tables, its writer uses.
   auto target = std::make_shared<ClickhouseTarget>(ClickhouseDB, GF.Run.AllOrNothing);
-  RunLedger ledger = openLedger("account_order_ck", *hold, ClickhouseTarget::texts.end);
+  constexpr std::string_view kProgram = "account_order_ck";
+  RunLedger ledger = openLedger(kProgram, *hold, ClickhouseTarget::texts.end);
   std::shared_ptr<RunContext> run =
-      makeRun(std::move(ticket), std::move(*hold), std::move(ledger), options,
+      makeRun(kProgram, std::move(ticket), std::move(*hold), std::move(ledger), options,
               DwdFAccountOrder::TableName(mysqlTableSet()), false);
   startRun(
       tasks, run, kCkStartContent,
       [target](RunContext& run) {
-        if (!run.db.clickhouse->hasPool()) exitWithoutPool(run, run.db.clickhouse->openError());
+        if (!run.db.clickhouse->hasPool()) {
+          exitWithoutPool(run, run.db.clickhouse->openError(), target->texts.end);
+        }
         checkOrderDetailSource(run);
         truncateClickhouse(run, *target);
       },
@@ -182,14 +191,17 @@ StartedRun dealData(RunTicket ticket, RunTasks& tasks, const ProgramOptions& opt
   // The target of this run, in the run's table set: what its truncation learns of the tables,
   // its writer uses. The run rewrites the order-detail table that its performance changes read.
   auto target = std::make_shared<MysqlTarget>(AnalysisDB, mysqlTableSet(), GF.Run.AllOrNothing);
-  RunLedger ledger = openLedger("account_order_mysql", *hold, target->texts.end);
+  constexpr std::string_view kProgram = "account_order_mysql";
+  RunLedger ledger = openLedger(kProgram, *hold, target->texts.end);
   std::shared_ptr<RunContext> run =
-      makeRun(std::move(ticket), std::move(*hold), std::move(ledger), options,
+      makeRun(kProgram, std::move(ticket), std::move(*hold), std::move(ledger), options,
               target->writtenTable(DetailKind<DwdFAccountOrder>::index), true);
   startRun(
       tasks, run, kMysqlStartContent,
       [target](RunContext& run) {
-        if (!run.db.analysis->hasPool()) exitWithoutPool(run, run.db.analysis->openError());
+        if (!run.db.analysis->hasPool()) {
+          exitWithoutPool(run, run.db.analysis->openError(), target->texts.end);
+        }
         truncateTables(run, *target);
       },
       [target](RunContext& run) { saveData(run, *target); });

@@ -93,6 +93,11 @@ struct RunConf {
   // it succeeded, so that readers never see tables that are empty, half-filled or the result of
   // a failed run. Off: the tables are emptied at the start of each run.
   bool AllOrNothing = false;
+  // Files replaced at the end of every run with what the run did, for machines: a JSON
+  // document, and metrics in the Prometheus text format (node_exporter's textfile collector).
+  // Empty: not written.
+  std::string SummaryFile;
+  std::string MetricsFile;
 };
 
 struct GlobalConf {

@@ -61,9 +61,10 @@ std::vector<Field> fieldsOf(CkConf& c) {
 }
 
 std::vector<Field> fieldsOf(RunConf& c) {
-  return {{"LockDir", &c.LockDir},       {"StopTimeout", &c.StopTimeout},
-          {"RetryFor", &c.RetryFor},     {"LookupMemory", &c.LookupMemory},
-          {"SourceWait", &c.SourceWait}, {"AllOrNothing", &c.AllOrNothing}};
+  return {{"LockDir", &c.LockDir},         {"StopTimeout", &c.StopTimeout},
+          {"RetryFor", &c.RetryFor},       {"LookupMemory", &c.LookupMemory},
+          {"SourceWait", &c.SourceWait},   {"AllOrNothing", &c.AllOrNothing},
+          {"SummaryFile", &c.SummaryFile}, {"MetricsFile", &c.MetricsFile}};
 }
 
 // The sections of conf, each field pointing into conf.

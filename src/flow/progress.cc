@@ -28,6 +28,24 @@ void PipelineCounts::add(const PageCounts& page) {
             log::Float("rows_per_s", elapsed.count() > 0 ? readSoFar / elapsed.count() : 0));
 }
 
+void PipelineCounts::finish() {
+  finished_ = std::chrono::steady_clock::now().time_since_epoch().count();
+}
+
+double PipelineCounts::seconds() const {
+  const int64_t finished = finished_.load();
+  const auto end =
+      finished == 0
+          ? std::chrono::steady_clock::now()
+          : std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(finished));
+  return std::chrono::duration<double>(end - started_).count();
+}
+
+void PipelineTally::forEach(const std::function<void(const PipelineCounts&)>& each) const {
+  std::lock_guard lock(mutex_);
+  for (const PipelineCounts& counts : pipelines_) each(counts);
+}
+
 PipelineCounts& PipelineTally::of(std::string_view name) {
   std::lock_guard lock(mutex_);
   for (PipelineCounts& counts : pipelines_) {

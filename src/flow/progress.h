@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -51,9 +52,16 @@ class PipelineCounts {
   int64_t dataWarnings() const { return dataWarnings_.load(); }
   int64_t singleLookups() const { return singleLookups_.load(); }
 
+  // The pipeline's scan has ended.
+  void finish();
+  // Seconds from the pipeline's start to its end, or to now while it is going.
+  double seconds() const;
+
  private:
   const std::string name_;
   const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+  // Ticks of the steady clock since its epoch; 0: still going.
+  std::atomic<int64_t> finished_{0};
   std::atomic<int64_t> read_{0};
   std::atomic<int64_t> pushed_{0};
   std::atomic<int64_t> unreadRows_{0};
@@ -68,6 +76,8 @@ class PipelineTally {
  public:
   // The counts of the pipeline named `name` (its scan's message), made on first use.
   PipelineCounts& of(std::string_view name);
+  // Calls `each` with the counts of every pipeline, in the order they started.
+  void forEach(const std::function<void(const PipelineCounts&)>& each) const;
   // "<name> read=N pushed=N unread_rows=N failed_lookups=N data_warnings=N single_lookups=N;
   // ..." in the order the pipelines started.
   std::string summary() const;

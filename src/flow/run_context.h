@@ -15,6 +15,7 @@
 
 #include "db/database_handles.h"
 #include "flow/run_ledger.h"
+#include "flow/run_record.h"
 #include "flow/run_tally.h"
 #include "flow/target_hold.h"
 #include "lookups/run_lookups.h"
@@ -29,6 +30,9 @@ namespace ao {
 inline constexpr std::size_t kQueueCapacity = 5000;
 
 struct RunSettings {
+  // The program and its version, for the run record.
+  std::string program{};
+  std::string version{};
   // The cut-off: "YYYY-MM-DD hh:mm:ss" in the process's local zone. The pipelines take only
   // source rows changed (or refunded) before it.
   std::string endTime;
@@ -49,6 +53,8 @@ struct RunSettings {
   int64_t lookupMemory = kDefaultLookupMemory;
   // How long a target that cannot be reached is waited for (Run.RetryFor).
   std::chrono::milliseconds retryFor{0};
+  // Where the run's record goes as it ends (Run.SummaryFile, Run.MetricsFile).
+  RunRecordFiles recordFiles{};
 };
 
 class RunContext {
@@ -56,12 +62,15 @@ class RunContext {
   // `hold`: the run's hold on its target tables against other runs, if any; `ledger`: the run's
   // row in the run ledger, if any.
   RunContext(RunSettings settings, RunTicket ticket, TargetHold hold = {}, RunLedger ledger = {})
-      : endTime(std::move(settings.endTime)),
+      : program(std::move(settings.program)),
+        version(std::move(settings.version)),
+        endTime(std::move(settings.endTime)),
         db(settings.db),
         orderDetailTable(std::move(settings.orderDetailTable)),
         webhookUrl(std::move(settings.webhookUrl)),
         rewritesOrderDetails(settings.rewritesOrderDetails),
         retryFor(settings.retryFor),
+        recordFiles(std::move(settings.recordFiles)),
         lookups(db, orderDetailTable, settings.lookupForm, settings.lookupMemory),
         ledger(std::move(ledger)),
         ticket_(std::move(ticket)),
@@ -71,12 +80,15 @@ class RunContext {
   RunContext(const RunContext&) = delete;
   RunContext& operator=(const RunContext&) = delete;
 
+  const std::string program;
+  const std::string version;
   const std::string endTime;
   const DatabaseHandles db;
   const std::string orderDetailTable;
   const std::string webhookUrl;
   const bool rewritesOrderDetails;
   const std::chrono::milliseconds retryFor;
+  const RunRecordFiles recordFiles;
   // The run's lookups, with the rows loaded for all its pipelines.
   RunLookups lookups;
   const RunLedger ledger;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common_utils/log/log.h"
+#include "flow/run_record_files.h"
 #include "notify/announce.h"
 
 namespace ao {
@@ -83,19 +84,30 @@ void endRun(RunContext& run, const RunEndTexts& texts) {
     announce(url, failedRunContent(tally, texts));
   }
   const std::chrono::duration<double> duration = std::chrono::steady_clock::now() - tally.started;
-  log::Info("run summary", log::String("run_id", run.ledger.runId()),
-            log::String("status", std::string(runStatus(tally))),
-            log::String("written", perTable(tally.written, texts)),
-            log::String("refused", perTable(tally.refused, texts)),
-            log::String("unknown", perTable(tally.unknown, texts)),
-            log::String("nulled", perTable(tally.nulled, texts)),
-            log::Int("failed_scans", tally.failedScans.load()),
-            log::Int("failed_truncations", tally.failedTruncations.load()),
-            log::Int("data_warnings", tally.pipelines.dataWarnings()),
-            log::String("pipelines", tally.pipelines.summary()),
-            log::String("lookups", run.lookups.summary()),
-            log::Float("duration", duration.count()));
+  // The steps' seconds come last; the swap's only where the run swapped.
+  const auto summary = [&](auto... steps) {
+    log::Info("run summary", log::String("run_id", run.ledger.runId()),
+              log::String("status", std::string(runStatus(tally))),
+              log::String("written", perTable(tally.written, texts)),
+              log::String("refused", perTable(tally.refused, texts)),
+              log::String("unknown", perTable(tally.unknown, texts)),
+              log::String("nulled", perTable(tally.nulled, texts)),
+              log::Int("failed_scans", tally.failedScans.load()),
+              log::Int("failed_truncations", tally.failedTruncations.load()),
+              log::Int("data_warnings", tally.pipelines.dataWarnings()),
+              log::String("pipelines", tally.pipelines.summary()),
+              log::String("lookups", run.lookups.summary()),
+              log::Float("duration", duration.count()),
+              log::Float("truncation_s", tally.steps.truncation.value_or(0)),
+              log::Float("writing_s", tally.steps.writing.value_or(0)), steps...);
+  };
+  if (tally.steps.swap) {
+    summary(log::Float("swap_s", *tally.steps.swap));
+  } else {
+    summary();
+  }
   run.ledger.close(tally);
+  writeRunRecord(run, texts.tables);
   run.finish();
 }
 

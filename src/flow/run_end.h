@@ -29,8 +29,9 @@ std::string failedRunContent(const RunTally& tally, const RunEndTexts& texts);
 
 // Logs the final line, sends the end message to the run's webhook (nothing when it has none),
 // logs "run summary" with the rows written and refused and the values stored as NULL per table,
-// the failed scans and truncations and the run's duration in seconds, writes the run's end into
-// the run ledger, and finishes the run.
+// the failed scans and truncations, the run's duration in seconds and then its steps' (truncation,
+// writing, and the swap where there was one), writes the run's end into the run ledger and its
+// record into the record files, and finishes the run.
 void endRun(RunContext& run, const RunEndTexts& texts);
 
 }  // namespace ao

@@ -6,12 +6,27 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "flow/progress.h"
 #include "records/detail_kind.h"
 
 namespace ao {
+
+// Seconds from `start` to now.
+inline double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// How long the run's steps took, in seconds, for the run summary and the run record; nullopt: the
+// step was not taken. Each is set once by the task that takes the step, before the writer reports
+// the run's end: the truncation before the writer is started, the others in the writer's task.
+struct StepSeconds {
+  std::optional<double> truncation;  // emptying the tables, or making the staging tables
+  std::optional<double> writing;     // from the first row the writer took to the last one stored
+  std::optional<double> swap;        // all-or-nothing: swapping the staging tables in
+};
 
 struct RunTally {
   std::atomic<int64_t> failedScans{0};        // pipelines that ended before reading all their rows
@@ -41,8 +56,26 @@ struct RunTally {
   std::string heldBackClause;
   // Rows read and pushed, and failed lookups, per pipeline.
   PipelineTally pipelines;
-  // Start of the run, for its duration.
+  // Start of the run, for its duration, and as the wall clock showed it.
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+  std::chrono::system_clock::time_point startedAt = std::chrono::system_clock::now();
+  StepSeconds steps;
+
+  // The writer took a row; only the run's first counts, as the start of its writing.
+  void markRowTaken() {
+    if (firstRowTaken_.load(std::memory_order_relaxed) != 0) return;
+    int64_t none = 0;
+    firstRowTaken_.compare_exchange_strong(
+        none, std::chrono::steady_clock::now().time_since_epoch().count());
+  }
+  // The writer stored its last row: the writing took from its first row until now (not taken
+  // when it never had a row).
+  void markWritingDone() {
+    const int64_t first = firstRowTaken_.load();
+    if (first == 0) return;
+    steps.writing = secondsSince(
+        std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(first)));
+  }
 
   bool succeeded() const {
     if (interrupted.load() || failedSwap.load() || failedScans.load() != 0 ||
@@ -58,6 +91,10 @@ struct RunTally {
     }
     return true;
   }
+
+ private:
+  // Ticks of the steady clock since its epoch; 0: no row yet.
+  std::atomic<int64_t> firstRowTaken_{0};
 };
 
 }  // namespace ao

@@ -87,6 +87,7 @@ void runPipeline(RunContext& run, const Pipeline<Source, Detail>& pipeline) {
   } else {
     pagedScanPages(pipeline.scan, run.tally, perPage);
   }
+  counts.finish();
 }
 
 using PipelineTask = void (*)(RunContext& run);

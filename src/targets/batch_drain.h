@@ -68,7 +68,7 @@ void drainQueue(BoundedQueue<Record>& queue, Sink& sink, RunTally& tally,
   for (;;) {
     try {
       while (std::optional<Record> record = queue.take()) {
-        ++taken;
+        if (++taken == 1) tally.markRowTaken();
         std::string orderCode = record->OrderCode;
         Result<Row> row = sink.prepare(std::move(*record));
         if (!row.ok()) {

@@ -1,5 +1,6 @@
 #include "targets/staged_tables.h"
 
+#include <chrono>
 #include <utility>
 
 #include "common_utils/log/log.h"
@@ -59,6 +60,7 @@ void StagedTables::settle(RunTally& tally) const {
     dropStaging();
     return;
   }
+  const auto started = std::chrono::steady_clock::now();
   // The retired names are free unless a run was killed between its swap and its drops.
   std::string rename = "RENAME TABLE ";
   Status swapped;
@@ -69,6 +71,7 @@ void StagedTables::settle(RunTally& tally) const {
               statements_.name(tables_[kind]);
   }
   if (swapped.ok()) swapped = statements_.exec(rename);
+  tally.steps.swap = secondsSince(started);
   if (!swapped.ok()) {
     // Left as they are: should the server have renamed some tables before it failed, the
     // operator finds every table under one of its names.

@@ -102,6 +102,7 @@ void saveRun(RunContext& run, const Target& target) {
       drains.emplace_back([&run, &target] { writer_detail::drainKind<Detail>(run, target); });
     });
     writer_detail::runAndWait(drains);
+    run.tally.markWritingDone();
     target.settle(run.tally);
     endRun(run, target.texts.end);
   } catch (const std::exception& e) {

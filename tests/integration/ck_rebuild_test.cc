@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -172,6 +174,40 @@ class CkRebuild : public ::testing::Test {
     return lines;
   }
 
+  // The run record of a run that succeeded (Run.SummaryFile = "run.json", Run.MetricsFile =
+  // "account_order.prom") says what the tables hold and names the run as its log does.
+  void expectRunRecord() {
+    const nlohmann::json record = nlohmann::json::parse(readFile(dir_->path() / "run.json"));
+    const std::string metrics = readFile(dir_->path() / "account_order.prom");
+    EXPECT_FALSE(std::filesystem::exists(dir_->path() / "run.json.tmp"));
+    EXPECT_FALSE(std::filesystem::exists(dir_->path() / "account_order.prom.tmp"));
+
+    logAt("\"msg\":\"run summary\",\"run_id\":\"" + record.value("run_id", "?") + "\"");
+    EXPECT_EQ(record.value("program", ""), "account_order_ck");
+    EXPECT_EQ(record.value("status", ""), "succeeded");
+    EXPECT_EQ(record.value("exit_status", -1), 0);
+    EXPECT_FALSE(record.value("version", "").empty());
+    EXPECT_TRUE(record.value("start", "").ends_with("+08:00")) << record.dump();
+    EXPECT_LE(record.value("start_unix", 0), record.value("end_unix", 0));
+    EXPECT_GT(record.value("start_unix", 0), 1700000000);
+    EXPECT_TRUE(record["truncation_s"].is_number() && record["writing_s"].is_number());
+    EXPECT_TRUE(record["swap_s"].is_null());
+    EXPECT_EQ(record["pipelines"]["dealAllDataAccountOrder"].value("read", -1), 251);
+    EXPECT_NE(metrics.find("\naccount_order_last_run_status{program=\"account_order_ck\"} 1\n"),
+              std::string::npos)
+        << metrics;
+    for (const char* table :
+         {"dwd_f_order", "dwd_f_performance_change", "dwd_f_return", "dwd_f_return_change"}) {
+      const std::string held = query("SELECT count() FROM " + std::string(table));
+      EXPECT_EQ(std::to_string(record["tables"][table].value("written", -1)) + "\n", held) << table;
+      EXPECT_EQ(record["tables"][table].value("refused", -1), 0) << table;
+      const std::string sample =
+          "\naccount_order_last_run_rows{program=\"account_order_ck\",table=\"" +
+          std::string(table) + "\",outcome=\"written\"} " + held;
+      EXPECT_NE(metrics.find(sample), std::string::npos) << sample << " in:\n" << metrics;
+    }
+  }
+
   // Where `text` first appears in the log; npos (and a failure) when it does not.
   size_t logAt(const std::string& text) const {
     const size_t at = log_.find(text);
@@ -196,7 +232,11 @@ TEST_F(CkRebuild, EveryOrderBecomesItsDetailAndTheRunIsAnnounced) {
   ASSERT_TRUE(target_->exec("INSERT INTO dwd_f_order (order_code) VALUES ('STALE')").ok());
   test_support::HttpServer webhook;
 
-  ASSERT_EQ(runOnce(webhook.url("/send?key=k")), 0) << log_;
+  ASSERT_EQ(runOnce(webhook.url("/send?key=k"),
+                    "[Run]\nSummaryFile = \"run.json\"\nMetricsFile = \"account_order.prom\"\n"),
+            0)
+      << log_;
+  expectRunRecord();
 
   const std::vector<std::string> want = {
       "E2E-A\t运营\t运营部\tAcme 有限公司\t2021-02-03 04:05:06\t2024-03-01 09:58:00\t"
@@ -381,7 +421,17 @@ TEST_F(CkRebuild, AllOrNothingSwapsInOnlyARunThatSucceeded) {
   ASSERT_TRUE(
       target_->exec("INSERT INTO dwd_f_order__account_order_new (order_code) VALUES ('LEFT')")
           .ok());
-  EXPECT_EQ(runOnce("", allOrNothing), 0) << log_;
+  // A record file that cannot be written (its directory is a plain file) is logged; the run
+  // succeeds all the same, and the other file says how long the swap took.
+  EXPECT_EQ(runOnce("", allOrNothing +
+                            "SummaryFile = \"run.json\"\nMetricsFile = \"config.toml/ao.prom\"\n"),
+            0)
+      << log_;
+  logAt("\"msg\":\"run record not written\",\"path\":\"config.toml/ao.prom\",\"error\":");
+  const nlohmann::json record = nlohmann::json::parse(readFile(dir_->path() / "run.json"));
+  EXPECT_EQ(record.value("status", ""), "succeeded");
+  EXPECT_TRUE(record["swap_s"].is_number()) << record.dump();
+  logAt("\"swap_s\":");
   EXPECT_EQ(query("SELECT count(), uniqExact(order_code), countIf(order_code IN ('PREVIOUS', "
                   "'LEFT')) FROM dwd_f_order"),
             "250\t250\t0\n");

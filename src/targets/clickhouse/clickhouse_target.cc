@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <string>
 
 #include "common_utils/log/log.h"
@@ -113,7 +114,9 @@ TableChecks ClickhouseTarget::check() const {
 }
 
 void truncateClickhouse(RunContext& run, ClickhouseTarget& target) {
+  const auto started = std::chrono::steady_clock::now();
   run.tally.failedTruncations += target.truncate(run.tally.heldBack);
+  run.tally.steps.truncation = secondsSince(started);
 }
 
 void saveDataClickhouse(RunContext& run, const ClickhouseTarget& target) { saveRun(run, target); }

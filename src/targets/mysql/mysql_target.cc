@@ -1,6 +1,7 @@
 #include "targets/mysql/mysql_target.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "common_utils/log/log.h"
 #include "db/mysql/mysql_params.h"
@@ -177,7 +178,9 @@ TableChecks MysqlTarget::check() const {
 }
 
 void truncateTables(RunContext& run, MysqlTarget& target) {
+  const auto started = std::chrono::steady_clock::now();
   run.tally.failedTruncations += target.truncate();
+  run.tally.steps.truncation = secondsSince(started);
 }
 
 void saveData(RunContext& run, const MysqlTarget& target) { saveRun(run, target); }
