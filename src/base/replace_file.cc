@@ -1,6 +1,7 @@
 #include "base/replace_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,7 +49,8 @@ Status replaceFile(const std::filesystem::path& path, std::string_view text) {
   const int fd =
       ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) return failed("create", temporary);
-  Status written = writeAll(fd, text, temporary);
+  Status written = ::fchmod(fd, 0644) == 0 ? Status() : failed("chmod", temporary);
+  if (written.ok()) written = writeAll(fd, text, temporary);
   if (::close(fd) != 0 && written.ok()) written = failed("close", temporary);
   if (written.ok() && ::rename(temporary.c_str(), file.c_str()) != 0) {
     written = failed("rename to " + file, temporary);
