@@ -45,6 +45,20 @@ std::vector<std::optional<std::string>> PageLookups::formsOf(const KeyCollation&
 void PageLookups::fetchRegistrationTimes(const Keys& positionIds) {
   if (run_->form() == LookupForm::kSingle) return;
   Keys missing = notFetched(registrations_, positionIds);
+  if (const RegistrationTimes* loaded = run_->registrationTimes()) {
+    Keys left;
+    for (std::string& key : missing) {
+      std::optional<std::optional<RegistrationTimeRow>> found = loaded->find(key);
+      if (!found) {
+        left.push_back(std::move(key));
+      } else {
+        std::vector<RegistrationTimeRow> rows;
+        if (*found) rows.push_back(**found);
+        keep(registrations_, std::move(key), std::move(rows));
+      }
+    }
+    missing = std::move(left);
+  }
   if (missing.empty()) return;
   Result<KeyedRows<RegistrationTimeRow>> rows =
       enterpriseRegisterTimes(*db().velmorSubject, missing);

@@ -33,6 +33,34 @@ int64_t RunLookups::estimatedRows(const MysqlDB& db, std::string_view table) {
   return estimate.ok() ? estimate->value_or(0) : 0;
 }
 
+const RegistrationTimes* RunLookups::registrationTimes() {
+  if (form_ != LookupForm::kRunWide) return nullptr;
+  Slot& slot = slotOf(kRegistrationLookupName);
+  std::lock_guard lock(slot.loading);
+  if (slot.tried) return static_cast<const RegistrationTimes*>(slot.rows.get());
+  slot.tried = true;
+  auto loaded = std::make_shared<RegistrationTimes>();
+  const Result<LoadOutcome> outcome = loadRegistrationTimes(*db_.velmorSubject, *loaded, budget_);
+  if (!settle(slot, kRegistrationLookupName, outcome, loaded->rows(), loaded->bytes())) {
+    return nullptr;
+  }
+  slot.rows = loaded;
+  return loaded.get();
+}
+
+bool RunLookups::settle(Slot& slot, std::string_view name, const Result<LoadOutcome>& outcome,
+                        int64_t rows, int64_t bytes) {
+  const bool kept = outcome.ok() && outcome->notKept.empty();
+  if (kept) {
+    slot.outcome = "run-wide rows=" + std::to_string(rows) +
+                   " MiB=" + std::to_string((bytes + (1 << 19)) >> 20);
+  } else {
+    slot.outcome = "page (" + (outcome.ok() ? outcome->notKept : outcome.error()) + ")";
+  }
+  logOutcome(name, slot.outcome);
+  return kept;
+}
+
 void RunLookups::logOutcome(std::string_view name, const std::string& outcome) {
   log::Info("lookup form", log::String("lookup", std::string(name)), log::String("form", outcome));
 }

@@ -21,6 +21,7 @@
 #include "db/database_handles.h"
 #include "lookups/loaded_rows.h"
 #include "lookups/lookup_spec.h"
+#include "lookups/registration_times.h"
 
 namespace ao {
 
@@ -59,6 +60,10 @@ class RunLookups {
   template <class Record>
   const LoadedRows<Record>* loaded(const LookupSpec<Record>& spec);
 
+  // The enterprise registration times loaded for the run (registration_times.h), at the first
+  // call; null when that lookup keeps the page form.
+  const RegistrationTimes* registrationTimes();
+
   // The loads kept so far whose keys are compared under `collation` on the server of `db`: the
   // comparison forms they learnt, for keys not stored in a lookup's own table.
   std::vector<const SpelledForms*> formsLearnt(const MysqlDB& db,
@@ -80,6 +85,9 @@ class RunLookups {
   // The server's estimate of the table's rows (0: unknown).
   static int64_t estimatedRows(const MysqlDB& db, std::string_view table);
   static void logOutcome(std::string_view name, const std::string& outcome);
+  // Notes the outcome of a load in its slot and the log: true when its rows are kept.
+  static bool settle(Slot& slot, std::string_view name, const Result<LoadOutcome>& outcome,
+                     int64_t rows, int64_t bytes);
 
   struct Learnt {
     const ServerView* server;
@@ -122,15 +130,9 @@ const LoadedRows<Record>* RunLookups::loaded(const LookupSpec<Record>& spec) {
     return nullptr;
   }
   auto rows = std::make_shared<LoadedRows<Record>>(std::move(**collation));
-  Result<LoadOutcome> outcome = loadRows(db, spec, table, *rows, budget_, estimatedRows(db, table));
-  if (!outcome.ok() || !outcome->notKept.empty()) {
-    slot.outcome = "page (" + (outcome.ok() ? outcome->notKept : outcome.error()) + ")";
-    logOutcome(spec.name, slot.outcome);
-    return nullptr;
-  }
-  slot.outcome = "run-wide rows=" + std::to_string(rows->rows()) +
-                 " MiB=" + std::to_string((rows->bytes() + (1 << 19)) >> 20);
-  logOutcome(spec.name, slot.outcome);
+  const Result<LoadOutcome> outcome =
+      loadRows(db, spec, table, *rows, budget_, estimatedRows(db, table));
+  if (!settle(slot, spec.name, outcome, rows->rows(), rows->bytes())) return nullptr;
   slot.rows = rows;
   learnt(db, *rows);
   return rows.get();

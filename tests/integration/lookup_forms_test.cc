@@ -149,6 +149,32 @@ EdgeRows edgeRows(const SampleRows& sample) {
   edge.rows.orders.push_back(loose);
   edge.nulls.push_back("UPDATE dataexport_order SET out_trade_no = NULL WHERE id = " +
                        std::to_string(loose.ID));
+  // Enterprise position ids the server compares with the BIGINT position_id as numbers: a
+  // leading zero, a trailing blank, and 2^53 beside a position id of 2^53 + 1 (equal as
+  // doubles, not as integers) find the rows `position_id = ?` finds, whichever form asks.
+  const DwdFUserbaseIdMapping& mapped =
+      firstOf(sample.idMappings, [&](const DwdFUserbaseIdMapping& m) {
+        return m.PositionID > 0 &&
+               std::any_of(sample.users.begin(), sample.users.end(),
+                           [&](const DwdFUserbaseBaseinfo& u) { return u.Userid == m.Userid; });
+      });
+  DwdFUserbaseIdMapping beyond = mapped;
+  beyond.ID = ++next;
+  beyond.PositionID = (int64_t{1} << 53) + 1;
+  edge.rows.idMappings.push_back(beyond);
+  const struct {
+    const char* code;
+    std::string userId;
+  } enterprises[] = {{"EDGE-POS-ZERO", "0" + std::to_string(mapped.PositionID)},
+                     {"EDGE-POS-BLANK", std::to_string(mapped.PositionID) + " "},
+                     {"EDGE-POS-BEYOND", std::to_string(int64_t{1} << 53)}};
+  for (const auto& enterprise : enterprises) {
+    DataexportOrder order = twin;
+    order.ID = ++next;
+    order.OrderCode = enterprise.code;
+    order.UserID = enterprise.userId;
+    edge.rows.orders.push_back(order);
+  }
   WeixinPay pay = firstOf(sample.weixinPays, [](const WeixinPay&) { return true; });
   pay.ID = ++next;
   pay.OutTradeNo = "";
@@ -258,8 +284,11 @@ class LookupForms : public ::testing::Test {
       EXPECT_GT(counted, 0u) << "the run summary counts single lookups";
       // The summary names each lookup's form.
       const bool runWide = runSection.empty();
-      EXPECT_EQ(log.find("contract.order_code=run-wide rows=") != std::string::npos, runWide)
-          << log.substr(log.rfind("run summary"));
+      for (const char* lookup :
+           {"contract.order_code", "Velmor_subjectdb.dwd_f_userbase_id_mapping.position_id"}) {
+        EXPECT_EQ(log.find(std::string(lookup) + "=run-wide rows=") != std::string::npos, runWide)
+            << lookup << ": " << log.substr(log.rfind("run summary"));
+      }
     }
     return status;
   }
@@ -370,6 +399,15 @@ void LookupForms::expectTheSameRows() {
       EXPECT_EQ(stored.size(), single[table].size());
     }
   }
+  // The enterprise keys that compare equal to a position id only as numbers found its
+  // registration time; 2^53 is not taken for 2^53 + 1.
+  Result<RowSet> found = sources_->analysis.db().query(
+      "SELECT GROUP_CONCAT(order_code ORDER BY order_code) FROM dwd_f_account_order WHERE "
+      "order_code LIKE 'EDGE-POS-%' AND user_regtime IS NOT NULL");
+  ASSERT_TRUE(found.ok() && found->size() == 1) << found.error();
+  std::string codes;
+  ASSERT_TRUE(assignCell(found->at(0, 0), codes).ok());
+  EXPECT_EQ(codes, "EDGE-POS-BLANK,EDGE-POS-ZERO");
 }
 
 }  // namespace
