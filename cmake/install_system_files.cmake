@@ -3,7 +3,8 @@
 # build was configured with (cmake --install --prefix may differ):
 #   <prefix>/lib/systemd/system/   the units, their ExecStart at <prefix>/bin and --config at <etc>
 #   <prefix>/lib/sysusers.d/, <prefix>/lib/tmpfiles.d/   account_order.conf: the account, the dirs
-#   <etc>/account_order/ck.toml, mysql.toml   the example, set up for the units; never replaced
+#   <etc>/account_order/ck.toml, mysql.toml   the example, its log, lock and summary paths set
+#                                             for the units; an existing one is never replaced
 # where <etc> is /etc for the prefix /usr and <prefix>/etc otherwise.
 # Expects AO_SOURCE_DIR.
 
@@ -58,6 +59,8 @@ foreach(program ck mysql)
   ao_replace(text "${example}" "LogPath = \"logs/account_order.log\""
     "LogPath = \"/var/log/account_order/account_order_${program}.log\"")
   ao_replace(text "${text}" "LockDir = \"\"" "LockDir = \"/var/lib/account_order\"")
+  ao_replace(text "${text}" "SummaryFile = \"\""
+    "SummaryFile = \"/var/lib/account_order/account_order_${program}.json\"")
   string(PREPEND text
     "# ${path}: the configuration of account_order_${program}, read through --config by its\n"
     "# systemd units. It holds passwords: keep it root:account_order 0640.\n\n")

@@ -75,6 +75,8 @@ for program in ck mysql; do
     "$units/account_order_$program-once.service" || fail "ExecStart of account_order_$program-once.service"
   grep -q '^LogPath = "/var/log/account_order/account_order_'$program'.log"$' \
     "$work/root/etc/account_order/$program.toml" || fail "LogPath of $program.toml"
+  grep -q '^SummaryFile = "/var/lib/account_order/account_order_'$program'.json"$' \
+    "$work/root/etc/account_order/$program.toml" || fail "SummaryFile of $program.toml"
 done
 
 # The programs run from the scratch root and read the configuration they are given.
