@@ -83,7 +83,6 @@ void endRun(RunContext& run, const RunEndTexts& texts) {
               log::Int("failed_lookups", tally.pipelines.failedLookups()));
     announce(url, failedRunContent(tally, texts));
   }
-  const std::chrono::duration<double> duration = std::chrono::steady_clock::now() - tally.started;
   // The steps' seconds come last; the swap's only where the run swapped.
   const auto summary = [&](auto... steps) {
     log::Info("run summary", log::String("run_id", run.ledger.runId()),
@@ -97,7 +96,7 @@ void endRun(RunContext& run, const RunEndTexts& texts) {
               log::Int("data_warnings", tally.pipelines.dataWarnings()),
               log::String("pipelines", tally.pipelines.summary()),
               log::String("lookups", run.lookups.summary()),
-              log::Float("duration", duration.count()),
+              log::Float("duration", secondsSince(tally.started)),
               log::Float("truncation_s", tally.steps.truncation.value_or(0)),
               log::Float("writing_s", tally.steps.writing.value_or(0)), steps...);
   };

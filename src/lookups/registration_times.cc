@@ -1,7 +1,6 @@
 #include "lookups/registration_times.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <variant>
 
@@ -14,14 +13,13 @@ constexpr int64_t kExact = int64_t{1} << 53;
 constexpr int64_t kEntryBytes = 96;
 
 bool integerColumn(const MysqlDB& db) {
-  Result<RowSet> type = db.query(
-      "SELECT DATA_TYPE FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = 'Velmor_subjectdb' "
-      "AND TABLE_NAME = 'dwd_f_userbase_id_mapping' AND COLUMN_NAME = 'position_id'");
-  std::string name;
-  if (!type.ok() || type->size() != 1 || !assignCell(type->at(0, 0), name).ok()) return false;
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return name == "tinyint" || name == "smallint" || name == "mediumint" || name == "int" ||
-         name == "bigint";
+  Result<RowSet> rows = db.query(
+      "SELECT LOWER(DATA_TYPE) IN ('tinyint', 'smallint', 'mediumint', 'int', 'bigint') FROM "
+      "information_schema.COLUMNS WHERE TABLE_SCHEMA = 'Velmor_subjectdb' AND "
+      "TABLE_NAME = 'dwd_f_userbase_id_mapping' AND COLUMN_NAME = 'position_id'");
+  if (!rows.ok()) return false;
+  const Result<std::optional<int64_t>> integer = firstNumber(*rows);  // no row: no such column
+  return integer.ok() && integer->value_or(0) != 0;
 }
 
 }  // namespace
