@@ -239,17 +239,33 @@ Status readIntoPageTasks(const ScanRun& run, int tasks, std::atomic<bool>& faile
   }
 }
 
-// The sequential mode's pages: read one after another; each prepared in a task of its own as soon
-// as it is read, up to kScanPagesAhead at a time; logged and handed on here, in page order. A
-// page query that fails for good ends the reading, after the pages read before it have been
-// handed on.
+// The sequential mode's pages: read one after another; each prepared as soon as it is read, by
+// kScanPagesAhead threads that live as long as the scan (a thread per page of 100 rows cost more
+// than the page's work), up to kScanPagesAhead pages at a time; logged and handed on here, in
+// page order. A page query that fails for good ends the reading, after the pages read before it
+// have been handed on.
 Status readAhead(const ScanRun& run, bool& stopped) {
   struct Ahead {
     int64_t number;
     std::future<PageStep> prepared;
   };
-  // Destroyed first on the way out: waits for the preparations still running.
+  BoundedQueue<std::packaged_task<PageStep()>> preparations(kScanPagesAhead);
   std::deque<Ahead> ahead;
+  std::vector<std::jthread> preparers;
+  // Declared last, so it closes the queue first on the way out: the preparers finish what was
+  // handed to them, then end and are joined.
+  struct CloseOnExit {
+    BoundedQueue<std::packaged_task<PageStep()>>& queue;
+    ~CloseOnExit() { queue.close(); }
+  } closeOnExit{preparations};
+  preparers.reserve(static_cast<size_t>(kScanPagesAhead));
+  for (int i = 0; i < kScanPagesAhead; ++i) {
+    preparers.emplace_back([&preparations] {
+      while (std::optional<std::packaged_task<PageStep()>> preparation = preparations.take()) {
+        (*preparation)();
+      }
+    });
+  }
   const auto handOnFirst = [&run, &ahead] {
     Ahead first = std::move(ahead.front());
     ahead.pop_front();
@@ -265,11 +281,10 @@ Status readAhead(const ScanRun& run, bool& stopped) {
       break;
     }
     if (!page->has_value()) break;
-    Page& read = **page;
-    ahead.push_back(
-        {read.number, std::async(std::launch::async, [&run, rows = std::move(read.rows)]() mutable {
-           return run.work(std::move(rows));
-         })});
+    std::packaged_task<PageStep()> preparation(
+        [&run, rows = std::move((*page)->rows)]() mutable { return run.work(std::move(rows)); });
+    ahead.push_back({(*page)->number, preparation.get_future()});
+    preparations.push(std::move(preparation));
     if (ahead.size() == static_cast<size_t>(kScanPagesAhead)) handOnFirst();
   }
   while (!ahead.empty()) handOnFirst();
