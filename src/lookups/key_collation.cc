@@ -33,16 +33,17 @@ Result<std::optional<KeyCollation>> KeyCollation::of(const MysqlDB& db, std::str
     return Error{ErrorKind::kNotFound,
                  "no column " + std::string(table) + "." + std::string(column)};
   }
-  const Cell& charset = described->at(0, 0);
-  const Cell& collation = described->at(0, 1);
-  const std::string* charsetName = std::get_if<std::string>(&charset);
-  const std::string* collationName = std::get_if<std::string>(&collation);
+  const Cell charset = described->at(0, 0);
+  const Cell collation = described->at(0, 1);
+  const auto* charsetName = std::get_if<std::string_view>(&charset);
+  const auto* collationName = std::get_if<std::string_view>(&collation);
   if (!charsetName || *charsetName != "utf8mb4" || !collationName || !plainName(*collationName)) {
     return std::optional<KeyCollation>();
   }
+  const std::string name(*collationName);
   // Whether the collation pads, and a blank's weight under it.
-  Result<RowSet> blank = db.query("SELECT _utf8mb4'a ' = _utf8mb4'a' COLLATE " + *collationName +
-                                  ", WEIGHT_STRING(_utf8mb4' ' COLLATE " + *collationName + ")");
+  Result<RowSet> blank = db.query("SELECT _utf8mb4'a ' = _utf8mb4'a' COLLATE " + name +
+                                  ", WEIGHT_STRING(_utf8mb4' ' COLLATE " + name + ")");
   if (!blank.ok()) return blank.failure();
   int64_t pads = 0;
   if (Status read = assignCell(blank->at(0, 0), pads); !read.ok()) return read.failure();
@@ -50,7 +51,7 @@ Result<std::optional<KeyCollation>> KeyCollation::of(const MysqlDB& db, std::str
   if (!spaceWeight.ok()) return spaceWeight.failure();
   if (pads != 0 && spaceWeight->empty()) return std::optional<KeyCollation>();
   return std::optional<KeyCollation>(
-      KeyCollation(*collationName, pads != 0 ? std::move(*spaceWeight) : std::string()));
+      KeyCollation(name, pads != 0 ? std::move(*spaceWeight) : std::string()));
 }
 
 std::optional<std::string> KeyCollation::formOf(std::string weight) const {

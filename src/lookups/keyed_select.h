@@ -63,7 +63,7 @@ Result<KeyedRows<Record>> keyedRows(Result<RowSet> rows, const std::vector<std::
     if (index < 0 || static_cast<std::size_t>(index) >= keys.size()) {
       return Error{ErrorKind::kBadData, "a row for no key asked"};
     }
-    if (Status read = rows->take(row, record, columns); !read.ok()) return read.failure();
+    if (Status read = rows->scan(row, record, columns); !read.ok()) return read.failure();
     found[keys[static_cast<std::size_t>(index)]].push_back(std::move(record));
   }
   return found;

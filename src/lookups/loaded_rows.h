@@ -223,7 +223,7 @@ Result<LoadOutcome> loadRows(const MysqlDB& db, const LookupSpec<Record>& spec,
     for (std::size_t row = 0; row < page->size(); ++row) {
       for (Status read :
            {assignCell(page->at(row, 0), after), assignCell(page->at(row, 1), weight),
-            assignCell(page->at(row, 2), spelling), page->take(row, record, columns)}) {
+            assignCell(page->at(row, 2), spelling), page->scan(row, record, columns)}) {
         if (!read.ok()) return failed(read.failure());
       }
       uint32_t subsets = 0;

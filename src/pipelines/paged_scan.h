@@ -119,7 +119,7 @@ ScanRun makeRun(const ScanSpec<Source>& spec, RunTally& tally, PerPage& perPage)
         std::vector<ScannedRow<Source>> page(rows.size());
         const std::vector<int> columns = rows.fieldColumns<Source>();
         for (size_t row = 0; row < rows.size(); ++row) {
-          page[row].read = rows.take(row, page[row].record, columns);
+          page[row].read = rows.scan(row, page[row].record, columns);
         }
         rows = RowSet();
         return perPage(std::move(page));

@@ -99,7 +99,7 @@ TEST(InitMysql, OpensAllThreeWithAnAwkwardPassword) {
     ASSERT_TRUE(db->isOpen());
     Result<RowSet> current = db->query("SELECT DATABASE()");
     ASSERT_TRUE(current.ok()) << current.error();
-    EXPECT_EQ(std::get<std::string>(current->at(0, 0)), name);
+    EXPECT_EQ(std::get<std::string_view>(current->at(0, 0)), name);
   }
 }
 

@@ -193,7 +193,7 @@ Result<std::optional<Record>> MysqlDB::first(Select select) const {
   if (!rows.ok()) return rows.failure();
   if (rows->empty()) return std::optional<Record>();
   Record record{};
-  Status status = rows->take(0, record, rows->template fieldColumns<Record>());
+  Status status = rows->scan(0, record, rows->template fieldColumns<Record>());
   if (!status.ok()) return status.failure();
   return std::optional<Record>(std::move(record));
 }

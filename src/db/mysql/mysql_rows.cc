@@ -18,12 +18,13 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 template <class Integer>
-Status parseInteger(const std::string& text, Integer& field) {
+Status parseInteger(std::string_view text, Integer& field) {
   Integer value{};
   const char* end = text.data() + text.size();
   auto [stop, error] = std::from_chars(text.data(), end, value);
   if (error != std::errc() || stop != end) {
-    const std::string shown = text.size() > 40 ? text.substr(0, 40) + "..." : text;
+    const std::string shown =
+        text.size() > 40 ? std::string(text.substr(0, 40)) + "..." : std::string(text);
     return Error{ErrorKind::kBadData, "cannot convert text \"" + shown + "\" to an integer"};
   }
   field = value;
@@ -43,7 +44,7 @@ Status assignCell(const Cell& cell, int64_t& field) {
                    "value " + std::to_string(*u) + " overflows a signed 64-bit integer"};
     }
     field = static_cast<int64_t>(*u);
-  } else if (const auto* text = std::get_if<std::string>(&cell)) {
+  } else if (const auto* text = std::get_if<std::string_view>(&cell)) {
     return parseInteger(*text, field);
   } else {
     return Error{ErrorKind::kBadData, "cannot convert a time to an integer"};
@@ -59,7 +60,7 @@ Status assignCell(const Cell& cell, uint64_t& field) {
   } else if (const auto* i = std::get_if<int64_t>(&cell)) {
     if (*i < 0) return Error{ErrorKind::kBadData, "value " + std::to_string(*i) + " is negative"};
     field = static_cast<uint64_t>(*i);
-  } else if (const auto* text = std::get_if<std::string>(&cell)) {
+  } else if (const auto* text = std::get_if<std::string_view>(&cell)) {
     return parseInteger(*text, field);
   } else {
     return Error{ErrorKind::kBadData, "cannot convert a time to an integer"};
@@ -70,7 +71,7 @@ Status assignCell(const Cell& cell, uint64_t& field) {
 Status assignCell(const Cell& cell, std::string& field) {
   if (std::holds_alternative<std::monostate>(cell)) {
     field.clear();
-  } else if (const auto* text = std::get_if<std::string>(&cell)) {
+  } else if (const auto* text = std::get_if<std::string_view>(&cell)) {
     field = *text;
   } else if (const auto* i = std::get_if<int64_t>(&cell)) {
     field = std::to_string(*i);
@@ -101,9 +102,10 @@ Result<std::optional<int64_t>> firstNumber(const RowSet& rows) {
   return std::optional<int64_t>(value);
 }
 
-RowSet::RowSet(std::vector<std::string> columns, std::vector<Cell> cells)
+RowSet::RowSet(std::vector<std::string> columns, std::vector<StoredCell> cells, std::string texts)
     : columns_(std::move(columns)),
       cells_(std::move(cells)),
+      texts_(std::move(texts)),
       rows_(columns_.empty() ? 0 : cells_.size() / columns_.size()) {}
 
 int RowSet::columnIndex(std::string_view name, size_t hint) const {

@@ -21,8 +21,8 @@
 namespace ao {
 
 // One value of a row as read: NULL, an integer (signed or unsigned column), a text (any
-// bytes, including NUL) or a time.
-using Cell = std::variant<std::monostate, int64_t, uint64_t, std::string, Instant>;
+// bytes, including NUL; it lives as long as its RowSet) or a time.
+using Cell = std::variant<std::monostate, int64_t, uint64_t, std::string_view, Instant>;
 
 // Conversions of a cell into the field types of records. On failure the field keeps its
 // value and the error says why.
@@ -39,13 +39,24 @@ Result<std::optional<int64_t>> firstNumber(const RowSet& rows);
 
 class RowSet {
  public:
+  // Where a text is among the texts of the rows.
+  struct TextAt {
+    uint32_t offset;
+    uint32_t size;
+  };
+  // A value as kept: a text by where it is.
+  using StoredCell = std::variant<std::monostate, int64_t, uint64_t, TextAt, Instant>;
+
   RowSet() = default;
-  RowSet(std::vector<std::string> columns, std::vector<Cell> cells);
+  // `texts`: the bytes of every text of `cells`, one after the other.
+  RowSet(std::vector<std::string> columns, std::vector<StoredCell> cells, std::string texts);
 
   size_t size() const { return rows_; }
   bool empty() const { return rows_ == 0; }
   const std::vector<std::string>& columns() const { return columns_; }
-  const Cell& at(size_t row, size_t column) const { return cells_[row * columns_.size() + column]; }
+  Cell at(size_t row, size_t column) const {
+    return cellOf(cells_[row * columns_.size() + column]);
+  }
 
   // Where each field of Record is among the columns, in the record's order (-1: absent):
   // found once for all the rows to read.
@@ -60,25 +71,30 @@ class RowSet {
   Status scan(size_t row, Record& record) const {
     return scan(row, record, fieldColumns<Record>());
   }
-  // As scan, but the row's texts are moved into the record: the row is spent.
-  template <class Record>
-  Status take(size_t row, Record& record, const std::vector<int>& fieldColumns);
 
-  // Every row into a fresh record, the texts moved: the rows are spent. The first row that
-  // does not convert fails the whole.
+  // Every row into a fresh record. The first row that does not convert fails the whole.
   template <class Record>
-  Result<std::vector<Record>> takeAll();
+  Result<std::vector<Record>> takeAll() const;
 
  private:
+  Cell cellOf(const StoredCell& stored) const {
+    return std::visit(
+        [this](const auto& value) -> Cell {
+          if constexpr (std::is_same_v<std::decay_t<decltype(value)>, TextAt>) {
+            return std::string_view(texts_.data() + value.offset, value.size);
+          } else {
+            return value;
+          }
+        },
+        stored);
+  }
   // The result column named `name`; `hint` is where it is when the columns come in the
   // record's own order (as they do for the handle's selects). -1 when absent.
   int columnIndex(std::string_view name, size_t hint) const;
-  // Reads a row into a record; from a RowSet that is not const, the texts are moved.
-  template <class Self, class Record>
-  static Status read(Self& self, size_t row, Record& record, const std::vector<int>& fieldColumns);
 
   std::vector<std::string> columns_;
-  std::vector<Cell> cells_;
+  std::vector<StoredCell> cells_;
+  std::string texts_;
   size_t rows_ = 0;
 };
 
@@ -97,30 +113,12 @@ std::vector<int> RowSet::fieldColumns() const {
 
 template <class Record>
 Status RowSet::scan(size_t row, Record& record, const std::vector<int>& fieldColumns) const {
-  return read(*this, row, record, fieldColumns);
-}
-
-template <class Record>
-Status RowSet::take(size_t row, Record& record, const std::vector<int>& fieldColumns) {
-  return read(*this, row, record, fieldColumns);
-}
-
-template <class Self, class Record>
-Status RowSet::read(Self& self, size_t row, Record& record, const std::vector<int>& fieldColumns) {
   Status first;
   size_t position = 0;
   forEachColumn(record, [&](std::string_view name, auto& field) {
     const int column = fieldColumns[position++];
     if (column < 0) return;
-    auto& cell = self.cells_[row * self.columns_.size() + static_cast<size_t>(column)];
-    if constexpr (!std::is_const_v<Self> &&
-                  std::is_same_v<std::remove_reference_t<decltype(field)>, std::string>) {
-      if (std::string* text = std::get_if<std::string>(&cell)) {
-        field = std::move(*text);
-        return;
-      }
-    }
-    Status status = assignCell(cell, field);
+    Status status = assignCell(at(row, static_cast<size_t>(column)), field);
     if (!status.ok() && first.ok()) {
       first = Error{status.kind(), "column " + std::string(name) + ": " + status.error()};
     }
@@ -129,11 +127,11 @@ Status RowSet::read(Self& self, size_t row, Record& record, const std::vector<in
 }
 
 template <class Record>
-Result<std::vector<Record>> RowSet::takeAll() {
+Result<std::vector<Record>> RowSet::takeAll() const {
   std::vector<Record> records(rows_);
   const std::vector<int> columns = fieldColumns<Record>();
   for (size_t row = 0; row < rows_; ++row) {
-    Status status = take(row, records[row], columns);
+    Status status = scan(row, records[row], columns);
     if (!status.ok()) {
       return Error{status.kind(), "row " + std::to_string(row + 1) + ": " + status.error()};
     }

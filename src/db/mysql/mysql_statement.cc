@@ -23,6 +23,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::milliseconds kFirstRetryPause{500};
 constexpr std::chrono::milliseconds kLastRetryPause{8000};
+// The most room a result's texts are given before they are read.
+constexpr std::size_t kTextsReserved = std::size_t{64} << 20;
 
 struct Failure {
   std::string message;
@@ -179,8 +181,22 @@ Attempt readResult(MYSQL_STMT* stmt) {
   }
 
   const LocalZone zone = LocalZone::current();
-  std::vector<Cell> cells;
-  cells.reserve(static_cast<size_t>(mysql_stmt_num_rows(stmt)) * width);
+  const auto rows = static_cast<size_t>(mysql_stmt_num_rows(stmt));
+  std::vector<RowSet::StoredCell> cells;
+  cells.reserve(rows * width);
+  // The texts of all rows, one after the other: room for as many as the longest of each column
+  // would take, within reason (pages that are never touched cost nothing).
+  std::string texts;
+  size_t longestRow = 0;
+  for (unsigned c = 0; c < width; ++c) {
+    if (columns[c].kind == ColumnKind::kText) longestRow += fields[c].max_length;
+  }
+  texts.reserve(std::min(rows * longestRow, kTextsReserved));
+  const auto keepText = [&texts](size_t size) -> RowSet::TextAt {
+    const size_t offset = texts.size();
+    texts.resize(offset + size);
+    return RowSet::TextAt{static_cast<uint32_t>(offset), static_cast<uint32_t>(size)};
+  };
   for (;;) {
     const int status = mysql_stmt_fetch(stmt);
     if (status == MYSQL_NO_DATA) break;
@@ -216,29 +232,32 @@ Attempt readResult(MYSQL_STMT* stmt) {
               zone));
           break;
         }
-        case ColumnKind::kText:
+        case ColumnKind::kText: {
+          if (texts.size() + column.length > UINT32_MAX) {
+            return Failure{"the texts of the result exceed 4 GiB", 0, false, ErrorKind::kBadData};
+          }
+          const RowSet::TextAt text = keepText(column.length);
           if (column.length <= column.text.size()) {
-            cells.emplace_back(std::string(column.text.data(), column.length));
+            std::memcpy(texts.data() + text.offset, column.text.data(), column.length);
           } else {
-            std::string whole(column.length, '\0');
             MYSQL_BIND again{};
             unsigned long length = 0;
             again.buffer_type = MYSQL_TYPE_STRING;
-            again.buffer = whole.data();
-            again.buffer_length = whole.size();
+            again.buffer = texts.data() + text.offset;
+            again.buffer_length = text.size;
             again.length = &length;
             if (mysql_stmt_fetch_column(stmt, &again, c, 0) != 0) {
               return stmtFailure(stmt, false);
             }
-            whole.resize(std::min<size_t>(length, whole.size()));
-            cells.emplace_back(std::move(whole));
           }
+          cells.emplace_back(text);
           break;
+        }
       }
     }
   }
   StatementOutcome outcome;
-  outcome.rows = RowSet(std::move(names), std::move(cells));
+  outcome.rows = RowSet(std::move(names), std::move(cells), std::move(texts));
   outcome.hasResultSet = true;
   return outcome;
 }
