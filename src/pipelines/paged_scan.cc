@@ -219,10 +219,7 @@ Status readIntoPageTasks(const ScanRun& run, int tasks, std::atomic<bool>& faile
   std::vector<std::jthread> workers;
   // Declared after the workers, so it closes the hand-off before they are joined: the tasks
   // finish the pages already handed to them, then end.
-  struct CloseOnExit {
-    BoundedQueue<Page>& queue;
-    ~CloseOnExit() { queue.close(); }
-  } closeOnExit{handoff};
+  CloseOnExit<Page> closeOnExit(handoff);
 
   workers.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
@@ -254,10 +251,7 @@ Status readAhead(const ScanRun& run, bool& stopped) {
   std::vector<std::jthread> preparers;
   // Declared last, so it closes the queue first on the way out: the preparers finish what was
   // handed to them, then end and are joined.
-  struct CloseOnExit {
-    BoundedQueue<std::packaged_task<PageStep()>>& queue;
-    ~CloseOnExit() { queue.close(); }
-  } closeOnExit{preparations};
+  CloseOnExit<std::packaged_task<PageStep()>> closeOnExit(preparations);
   preparers.reserve(static_cast<size_t>(kScanPagesAhead));
   for (int i = 0; i < kScanPagesAhead; ++i) {
     preparers.emplace_back([&preparations] {

@@ -1,7 +1,7 @@
 #pragma once
 // A first-in first-out queue of whole records between the producers of a run and its
-// writer: a push waits while the queue is full, a take waits while it is empty and open.
-// Many producers, one consumer.
+// writer, or of pages between a scan and its page tasks: a push waits while the queue is full,
+// a take waits while it is empty and open. Any number of producers and consumers.
 
 #include <algorithm>
 #include <condition_variable>
@@ -83,8 +83,8 @@ class BoundedQueue {
   bool closed_ = false;
 };
 
-// Closes a producer's queue when the producer ends, on every path, so that the writer
-// always learns that no more records will come.
+// Closes a producer's queue when the producer ends, on every path, so that its consumers
+// always learn that no more items will come.
 template <class T>
 class CloseOnExit {
  public:

@@ -181,7 +181,7 @@ template <class Record>
 Result<std::vector<Record>> MysqlDB::find(const Select& select) const {
   Result<RowSet> rows = selectRows<Record>(select);
   if (!rows.ok()) return rows.failure();
-  return rows->template takeAll<Record>();
+  return rows->template scanAll<Record>();
 }
 
 template <class Record>
@@ -203,7 +203,7 @@ Result<std::vector<Record>> MysqlDB::raw(std::string_view sql, const Params& par
                                          bool logged) const {
   Result<RowSet> rows = query(sql, params, logged);
   if (!rows.ok()) return rows.failure();
-  return rows->template takeAll<Record>();
+  return rows->template scanAll<Record>();
 }
 
 template <class Record>

@@ -74,7 +74,7 @@ class RowSet {
 
   // Every row into a fresh record. The first row that does not convert fails the whole.
   template <class Record>
-  Result<std::vector<Record>> takeAll() const;
+  Result<std::vector<Record>> scanAll() const;
 
  private:
   Cell cellOf(const StoredCell& stored) const {
@@ -127,7 +127,7 @@ Status RowSet::scan(size_t row, Record& record, const std::vector<int>& fieldCol
 }
 
 template <class Record>
-Result<std::vector<Record>> RowSet::takeAll() const {
+Result<std::vector<Record>> RowSet::scanAll() const {
   std::vector<Record> records(rows_);
   const std::vector<int> columns = fieldColumns<Record>();
   for (size_t row = 0; row < rows_; ++row) {
