@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -88,7 +89,7 @@ void startRunTasks(RunTasks& tasks, const std::shared_ptr<RunContext>& run, cons
   const std::function<void()> writerTask = [run, writer] { writer(*run); };
   const bool writerStarted = tasks.start("writer", writerTask);
   // Without a writer going, nothing will be stored before the producers end: none may wait.
-  if (!writerStarted) run->orderDetailsStored();
+  if (!writerStarted) forEachDetailKind([&]<class Detail>() { run->stored<Detail>().set(); });
 
   // In the order of the detail kinds, each with the queue it fills.
   const std::pair<std::string_view, void (*)(RunContext&)> producers[] = {
@@ -137,6 +138,114 @@ void startRun(RunTasks& tasks, const std::shared_ptr<RunContext>& run,
   std::_Exit(1);
 }
 
+// The handle's open error when it has no connection pool.
+template <class Handle>
+std::optional<std::string> poolError(const Handle& handle) {
+  if (handle.hasPool()) return std::nullopt;
+  return std::string(handle.openError());
+}
+
+// What one program's run does with its target, made afresh for every run: what the run's
+// truncation learns of the tables, its writer uses.
+struct TargetSteps {
+  const TargetTexts& texts;
+  // The MySQL order-detail table that the run's performance changes read, and whether the run
+  // rewrites it (they then wait until every order detail of the run is stored).
+  std::string orderDetailTable;
+  bool rewritesOrderDetails = false;
+  // The open error of the handle the target is written through when it has no pool (the process
+  // then ends); nullopt when it has one.
+  std::function<std::optional<std::string>(const RunContext&)> withoutPool;
+  Truncation truncate;
+  Writer write;
+};
+
+// What sets one program's runs apart.
+struct ProgramTarget {
+  std::string_view program;
+  std::string_view startContent;
+  // Reopens the handles that were down at start-up or at the last run.
+  void (*reopen)();
+  std::filesystem::path (*lockFile)();
+  Result<std::string> (*identity)();
+  TargetSteps (*steps)();
+};
+
+StartedRun startTargetRun(const ProgramTarget& target, RunTicket ticket, RunTasks& tasks,
+                          const ProgramOptions& options) {
+  // The previous run has ended (its writer finished its ticket); reap its threads.
+  tasks.joinAll();
+  // A database that was down at start-up, or at the last run, is used as soon as it is back.
+  target.reopen();
+  Result<TargetHold> hold = holdTarget(target.lockFile(), target.identity(), AnalysisDB);
+  if (!hold.ok()) return hold.failure();
+  TargetSteps steps = target.steps();
+  RunLedger ledger = openLedger(target.program, *hold, steps.texts.end);
+  std::shared_ptr<RunContext> run =
+      makeRun(target.program, std::move(ticket), std::move(*hold), std::move(ledger), options,
+              std::move(steps.orderDetailTable), steps.rewritesOrderDetails);
+  startRun(
+      tasks, run, target.startContent,
+      [steps](RunContext& run) {
+        if (const std::optional<std::string> error = steps.withoutPool(run)) {
+          exitWithoutPool(run, *error, steps.texts.end);
+        }
+        steps.truncate(run);
+      },
+      steps.write);
+  return run;
+}
+
+const ProgramTarget kClickhouseTarget{
+    .program = "account_order_ck",
+    .startContent = kCkStartContent,
+    .reopen =
+        [] {
+          reopenMysqlHandles();
+          reopenClickhouse();
+        },
+    .lockFile = clickhouseRunLock,
+    .identity = [] { return clickhouseTargetIdentity(ClickhouseDB); },
+    .steps =
+        [] {
+          auto target = std::make_shared<ClickhouseTarget>(ClickhouseDB, GF.Run.AllOrNothing);
+          return TargetSteps{
+              .texts = ClickhouseTarget::texts,
+              .orderDetailTable = DwdFAccountOrder::TableName(mysqlTableSet()),
+              .withoutPool = [](const RunContext& run) { return poolError(*run.db.clickhouse); },
+              .truncate =
+                  [target](RunContext& run) {
+                    checkOrderDetailSource(run);
+                    truncateClickhouse(run, *target);
+                  },
+              .write = [target](RunContext& run) { saveDataClickhouse(run, *target); },
+          };
+        },
+};
+
+const ProgramTarget kMysqlTarget{
+    .program = "account_order_mysql",
+    .startContent = kMysqlStartContent,
+    .reopen = reopenMysqlHandles,
+    .lockFile = mysqlRunLock,
+    .identity = [] { return mysqlTargetIdentity(AnalysisDB, GF.Mysql.Test); },
+    .steps =
+        [] {
+          // The run's tables, in the run's table set; it rewrites the order-detail table that
+          // its performance changes read.
+          auto target =
+              std::make_shared<MysqlTarget>(AnalysisDB, mysqlTableSet(), GF.Run.AllOrNothing);
+          return TargetSteps{
+              .texts = target->texts,
+              .orderDetailTable = target->writtenTable(DetailKind<DwdFAccountOrder>::index),
+              .rewritesOrderDetails = true,
+              .withoutPool = [](const RunContext& run) { return poolError(*run.db.analysis); },
+              .truncate = [target](RunContext& run) { truncateTables(run, *target); },
+              .write = [target](RunContext& run) { saveData(run, *target); },
+          };
+        },
+};
+
 }  // namespace
 
 MysqlTableSet mysqlTableSet() {
@@ -154,58 +263,11 @@ std::filesystem::path mysqlRunLock() {
 }
 
 StartedRun dealDataForClickhouse(RunTicket ticket, RunTasks& tasks, const ProgramOptions& options) {
-  // The previous run has ended (its writer finished its ticket); reap its threads.
-  tasks.joinAll();
-  // A database that was down at start-up, or at the last run, is used as soon as it is back.
-  reopenMysqlHandles();
-  reopenClickhouse();
-  Result<TargetHold> hold =
-      holdTarget(clickhouseRunLock(), clickhouseTargetIdentity(ClickhouseDB), AnalysisDB);
-  if (!hold.ok()) return hold.failure();
-  // The target of this run: what its truncation learns of the tables, its writer uses.
-  auto target = std::make_shared<ClickhouseTarget>(ClickhouseDB, GF.Run.AllOrNothing);
-  constexpr std::string_view kProgram = "account_order_ck";
-  RunLedger ledger = openLedger(kProgram, *hold, ClickhouseTarget::texts.end);
-  std::shared_ptr<RunContext> run =
-      makeRun(kProgram, std::move(ticket), std::move(*hold), std::move(ledger), options,
-              DwdFAccountOrder::TableName(mysqlTableSet()), false);
-  startRun(
-      tasks, run, kCkStartContent,
-      [target](RunContext& run) {
-        if (!run.db.clickhouse->hasPool()) {
-          exitWithoutPool(run, run.db.clickhouse->openError(), target->texts.end);
-        }
-        checkOrderDetailSource(run);
-        truncateClickhouse(run, *target);
-      },
-      [target](RunContext& run) { saveDataClickhouse(run, *target); });
-  return run;
+  return startTargetRun(kClickhouseTarget, std::move(ticket), tasks, options);
 }
 
 StartedRun dealData(RunTicket ticket, RunTasks& tasks, const ProgramOptions& options) {
-  tasks.joinAll();
-  reopenMysqlHandles();
-  Result<TargetHold> hold =
-      holdTarget(mysqlRunLock(), mysqlTargetIdentity(AnalysisDB, GF.Mysql.Test), AnalysisDB);
-  if (!hold.ok()) return hold.failure();
-  // The target of this run, in the run's table set: what its truncation learns of the tables,
-  // its writer uses. The run rewrites the order-detail table that its performance changes read.
-  auto target = std::make_shared<MysqlTarget>(AnalysisDB, mysqlTableSet(), GF.Run.AllOrNothing);
-  constexpr std::string_view kProgram = "account_order_mysql";
-  RunLedger ledger = openLedger(kProgram, *hold, target->texts.end);
-  std::shared_ptr<RunContext> run =
-      makeRun(kProgram, std::move(ticket), std::move(*hold), std::move(ledger), options,
-              target->writtenTable(DetailKind<DwdFAccountOrder>::index), true);
-  startRun(
-      tasks, run, kMysqlStartContent,
-      [target](RunContext& run) {
-        if (!run.db.analysis->hasPool()) {
-          exitWithoutPool(run, run.db.analysis->openError(), target->texts.end);
-        }
-        truncateTables(run, *target);
-      },
-      [target](RunContext& run) { saveData(run, *target); });
-  return run;
+  return startTargetRun(kMysqlTarget, std::move(ticket), tasks, options);
 }
 
 }  // namespace ao

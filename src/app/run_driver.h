@@ -1,7 +1,10 @@
 #pragma once
-// The run drivers: one per program, started by each tick of the schedule. A driver makes the
-// run (its cut-off time, handles, tables and queues), announces it, empties the targets, starts
-// the writer and the four producer tasks and returns; the writer ends the run.
+// The run drivers: one per program, started by each tick of the schedule. Both are the same
+// driver over what sets the program apart (its target: the lock on its tables, its texts, its
+// truncation and writer). A driver makes the run (its cut-off time, handles, tables and queues),
+// announces it, empties the targets, starts the writer and the four producer tasks and returns;
+// the writer ends the run. A third target is one folder in src/targets/ and one more such
+// description in run_driver.cc.
 
 #include <filesystem>
 #include <memory>

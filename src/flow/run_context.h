@@ -1,16 +1,15 @@
 #pragma once
 // One run: made by the run driver when a tick starts a rebuild and handed to every task of that
 // run. It holds what the run's tasks share and nothing else: the cut-off time, the handles and
-// tables to work with, the four queues between the producers and the writer, the tally of what
-// went wrong, and the ticket that keeps the next tick away until the run has ended.
+// tables to work with, per detail kind the queue between its producer and the writer and the
+// writer's word that the kind is stored, the tally of what went wrong, and the ticket that keeps
+// the next tick away until the run has ended.
 //
 // Everything but the queues and the tally is fixed when the run is made. A task takes the run
 // as an argument, so it can never see another run's queues.
 
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
-#include <mutex>
 #include <string>
 
 #include "db/database_handles.h"
@@ -22,12 +21,21 @@
 #include "records/detail_kind.h"
 #include "records/detail_records.h"
 #include "run/bounded_queue.h"
+#include "run/latch.h"
 #include "run/run_gate.h"
 
 namespace ao {
 
 // Room of each queue: the producers never run further ahead of the writer than this.
 inline constexpr std::size_t kQueueCapacity = 5000;
+
+// What a run keeps per detail kind: the queue from the kind's producer to the writer, and the
+// writer's word that it has stored every record of the kind that it will store.
+template <class Detail>
+struct KindLane {
+  BoundedQueue<Detail> queue{kQueueCapacity};
+  Latch stored;
+};
 
 struct RunSettings {
   // The program and its version, for the run record.
@@ -93,16 +101,25 @@ class RunContext {
   RunLookups lookups;
   const RunLedger ledger;
 
-  BoundedQueue<DwdFAccountOrder> accountOrderPool{kQueueCapacity};
-  BoundedQueue<DwdFAccountOrderChange> accountOrderChangePool{kQueueCapacity};
-  BoundedQueue<DwdFAccountReturn> accountReturnPool{kQueueCapacity};
-  BoundedQueue<DwdFAccountReturnChange> accountReturnChangePool{kQueueCapacity};
+  PerKind<KindLane> lanes;
+  // The queues under their own names.
+  BoundedQueue<DwdFAccountOrder>& accountOrderPool = queueOf<DwdFAccountOrder>();
+  BoundedQueue<DwdFAccountOrderChange>& accountOrderChangePool = queueOf<DwdFAccountOrderChange>();
+  BoundedQueue<DwdFAccountReturn>& accountReturnPool = queueOf<DwdFAccountReturn>();
+  BoundedQueue<DwdFAccountReturnChange>& accountReturnChangePool =
+      queueOf<DwdFAccountReturnChange>();
 
   RunTally tally;
 
-  // The queue of a detail kind.
   template <class Detail>
-  BoundedQueue<Detail>& queueOf();
+  BoundedQueue<Detail>& queueOf() {
+    return lanes.of<Detail>().queue;
+  }
+  // Set by the writer once it has stored every record of the kind that it will store.
+  template <class Detail>
+  Latch& stored() {
+    return lanes.of<Detail>().stored;
+  }
 
   // Lets the next tick, and another process, start a run. Called once the run's end has been
   // reported; also when the run is destroyed.
@@ -116,20 +133,6 @@ class RunContext {
   void interrupt() {
     tally.interrupted = true;
     forEachServer([](ServerView& server) { server.stop(); });
-  }
-
-  // The writer has stored every order detail of the run that it will store.
-  void orderDetailsStored() {
-    {
-      std::lock_guard lock(storedMutex_);
-      orderDetailsStored_ = true;
-    }
-    stored_.notify_all();
-  }
-  // Waits until orderDetailsStored().
-  void waitForOrderDetails() {
-    std::unique_lock lock(storedMutex_);
-    stored_.wait(lock, [this] { return orderDetailsStored_; });
   }
 
  private:
@@ -147,26 +150,6 @@ class RunContext {
 
   RunTicket ticket_;
   TargetHold hold_;
-  std::mutex storedMutex_;
-  std::condition_variable stored_;
-  bool orderDetailsStored_ = false;
 };
-
-template <>
-inline BoundedQueue<DwdFAccountOrder>& RunContext::queueOf<DwdFAccountOrder>() {
-  return accountOrderPool;
-}
-template <>
-inline BoundedQueue<DwdFAccountOrderChange>& RunContext::queueOf<DwdFAccountOrderChange>() {
-  return accountOrderChangePool;
-}
-template <>
-inline BoundedQueue<DwdFAccountReturn>& RunContext::queueOf<DwdFAccountReturn>() {
-  return accountReturnPool;
-}
-template <>
-inline BoundedQueue<DwdFAccountReturnChange>& RunContext::queueOf<DwdFAccountReturnChange>() {
-  return accountReturnChangePool;
-}
 
 }  // namespace ao

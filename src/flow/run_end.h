@@ -20,7 +20,7 @@ struct RunEndTexts {
   std::string_view failureLine;     // final line, with the counts
   // End message content; "：" and the counts follow.
   std::string_view failureContent;
-  std::array<std::string_view, kDetailKindCount> tables;  // in the order of the detail kinds
+  std::array<std::string, kDetailKindCount> tables;  // in the order of the detail kinds
 };
 
 // The end message content of a run with failures, e.g. "<failureContent>：数据读取失败 1 处，

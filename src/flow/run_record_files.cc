@@ -29,7 +29,7 @@ void writeFile(const std::string& path, const RunRecord& record,
 }  // namespace
 
 RunRecord runRecordOf(const RunContext& run,
-                      const std::array<std::string_view, kDetailKindCount>& tables,
+                      const std::array<std::string, kDetailKindCount>& tables,
                       std::chrono::system_clock::time_point end) {
   const RunTally& tally = run.tally;
   RunRecord record{
@@ -65,7 +65,7 @@ RunRecord runRecordOf(const RunContext& run,
 }
 
 void writeRunRecord(const RunContext& run,
-                    const std::array<std::string_view, kDetailKindCount>& tables) {
+                    const std::array<std::string, kDetailKindCount>& tables) {
   if (run.recordFiles.summary.empty() && run.recordFiles.metrics.empty()) return;
   try {
     const RunRecord record = runRecordOf(run, tables, std::chrono::system_clock::now());

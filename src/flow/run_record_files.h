@@ -16,11 +16,10 @@ namespace ao {
 // The record of `run`, ending at `end`; `tables`: the names of the detail kinds' tables, in the
 // order of the kinds.
 RunRecord runRecordOf(const RunContext& run,
-                      const std::array<std::string_view, kDetailKindCount>& tables,
+                      const std::array<std::string, kDetailKindCount>& tables,
                       std::chrono::system_clock::time_point end);
 
 // Writes the record of `run`, ending now, into run.recordFiles (nothing when both are empty).
-void writeRunRecord(const RunContext& run,
-                    const std::array<std::string_view, kDetailKindCount>& tables);
+void writeRunRecord(const RunContext& run, const std::array<std::string, kDetailKindCount>& tables);
 
 }  // namespace ao

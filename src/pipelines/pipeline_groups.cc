@@ -13,11 +13,11 @@ void dealAllDataAccountOrder2(RunContext& run) {
 }
 
 void dealAllDataAccountOrderChangeRecord(RunContext& run) {
-  const CloseOnExit<DwdFAccountOrderChange> closeQueue(run.accountOrderChangePool);
+  const CloseOnExit<DwdFAccountOrderChange> closeQueue(run.queueOf<DwdFAccountOrderChange>());
   log::Info("dealAllDataAccountOrderChangeRecord ",
             log::String("处理归集后的业绩变更表", "处理开始"));
   // Both read the MySQL order-detail table; where this run rewrites it, only once it is whole.
-  if (run.rewritesOrderDetails) run.waitForOrderDetails();
+  if (run.rewritesOrderDetails) run.stored<DwdFAccountOrder>().wait();
   runPipelines(
       run, {allDataOrderSaleRecordForAccountOrderChange, allDataRefundRecordForAccountOrderChange});
   log::Info("dealAllDataAccountOrderChangeRecord ",

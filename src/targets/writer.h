@@ -26,7 +26,6 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
-#include <type_traits>
 #include <vector>
 
 #include "flow/run_context.h"
@@ -38,10 +37,10 @@
 namespace ao {
 
 struct TargetTexts {
-  std::string_view writer;  // the writer's name, for a fault outside the draining tasks
+  std::string writer;  // the writer's name, for a fault outside the draining tasks
   // "<writer> <record>" per kind, in the order of the detail kinds: the message under which a
   // kind's failed inserts and refused rows are logged.
-  std::array<std::string_view, kDetailKindCount> failureMessages;
+  std::array<std::string, kDetailKindCount> failureMessages;
   RunEndTexts end;
 };
 
@@ -52,13 +51,11 @@ namespace writer_detail {
 template <class Detail, class Target>
 void drainKind(RunContext& run, const Target& target) {
   constexpr std::size_t kind = DetailKind<Detail>::index;
-  // Whatever happens here, the order details are then as stored as they will be.
+  // Whatever happens here, the kind is then as stored as it will be.
   struct SignalOnExit {
-    RunContext& run;
-    ~SignalOnExit() {
-      if constexpr (std::is_same_v<Detail, DwdFAccountOrder>) run.orderDetailsStored();
-    }
-  } signal{run};
+    Latch& stored;
+    ~SignalOnExit() { stored.set(); }
+  } signal{run.stored<Detail>()};
   const std::string_view failureMessage = target.texts.failureMessages[kind];
   BoundedQueue<Detail>& queue = run.queueOf<Detail>();
   try {

@@ -16,33 +16,31 @@ namespace log = common_utils::log;
 
 const TargetTexts ClickhouseTarget::texts{
     .writer = "saveDataClickhouse",
-    .failureMessages = {"saveDataClickhouse DwdFOrder", "saveDataClickhouse DwdFOrderChange",
-                        "saveDataClickhouse DwdFReturn", "saveDataClickhouse DwdFReturnChange"},
+    .failureMessages = byKind([]<class Detail>() {
+      return "saveDataClickhouse " + std::string(DetailKind<Detail>::twinName);
+    }),
     .end =
         {
             .successLine = "All clickhouse data has been processed and saved successfully.",
             .successContent = kCkEndContent,
             .failureLine = "Clickhouse data processing finished with failures",
             .failureContent = "Clickhouse 订单回款数据处理结束，但有失败",
-            .tables = {"dwd_f_order", "dwd_f_performance_change", "dwd_f_return",
-                       "dwd_f_return_change"},
+            .tables = byKind([]<class Detail>() { return DetailKind<Detail>::Twin::TableName(); }),
         },
 };
 
 ClickhouseTarget::ClickhouseTarget(const ClickhouseClient& db, bool allOrNothing) : db_(db) {
   if (!allOrNothing) return;
-  std::array<std::string, kDetailKindCount> tables;
-  std::copy(texts.end.tables.begin(), texts.end.tables.end(), tables.begin());
   staged_.emplace(TableStatements{
                       .name = [this](const std::string& table) { return databasePrefix() + table; },
                       .copyDefinition = "AS",
                       .exec = [this](const std::string& sql) { return db_.exec(sql); },
                   },
-                  tables);
+                  texts.end.tables);
 }
 
 std::string ClickhouseTarget::writtenTable(std::size_t kind) const {
-  return staged_ ? staged_->staging(kind) : std::string(texts.end.tables[kind]);
+  return staged_ ? staged_->staging(kind) : texts.end.tables[kind];
 }
 
 template <class Detail>
@@ -73,10 +71,10 @@ int ClickhouseTarget::truncate(const std::array<bool, kDetailKindCount>& leave) 
     tables[kind] = table;
     const std::string statement =
         staged_ ? staged_->createStatement(kind) : "TRUNCATE TABLE " + prefix + table;
-    Planned<Detail>& planned = std::get<Planned<Detail>>(plans_);
+    Planned<Detail>& planned = plans_.of<Detail>();
     if (leave[kind]) {
       // The table itself, also when the others are rebuilt beside it under staging names.
-      const std::string kept = prefix + std::string(texts.end.tables[kind]);
+      const std::string kept = prefix + texts.end.tables[kind];
       planned.reason = kept + " is left as it was: its source is not a whole rebuild";
       log::Info("数据表保留", log::String("数据表", kept));
       return;
@@ -97,8 +95,7 @@ int ClickhouseTarget::truncate(const std::array<bool, kDetailKindCount>& leave) 
       log::Info("清空失败", log::String("数据表", statement), log::Error(status.error()));
     }
   });
-  log::Info("所有数据表清空完毕", log::String("数据表是：", tables[0] + "," + tables[1] + "," +
-                                                                tables[2] + "," + tables[3]));
+  log::Info("所有数据表清空完毕", log::String("数据表是：", joinedByKind(tables)));
   return failed;
 }
 

@@ -10,7 +10,6 @@
 
 #include <optional>
 #include <string>
-#include <tuple>
 
 #include "db/clickhouse/clickhouse_client.h"
 #include "flow/run_context.h"
@@ -65,7 +64,7 @@ class ClickhouseTarget {
   // The sink of a kind whose table was planned; none when it is not written in this run.
   template <class Detail>
   std::optional<ClickhouseSink<Detail>> sinkFor(RunTally& tally) const {
-    const std::optional<TablePlan<Detail>>& plan = std::get<Planned<Detail>>(plans_).plan;
+    const std::optional<TablePlan<Detail>>& plan = plans_.template of<Detail>().plan;
     if (!plan) return std::nullopt;
     constexpr std::size_t kind = DetailKind<Detail>::index;
     return ClickhouseSink<Detail>(db_, *plan, texts.failureMessages[kind], tally.nulled[kind],
@@ -75,7 +74,7 @@ class ClickhouseTarget {
   // Why the kind's table is not written in this run.
   template <class Detail>
   const std::string& notWrittenReason() const {
-    return std::get<Planned<Detail>>(plans_).reason;
+    return plans_.template of<Detail>().reason;
   }
 
  private:
@@ -95,9 +94,7 @@ class ClickhouseTarget {
 
   const ClickhouseClient& db_;
   std::optional<StagedTables> staged_;
-  std::tuple<Planned<DwdFAccountOrder>, Planned<DwdFAccountOrderChange>, Planned<DwdFAccountReturn>,
-             Planned<DwdFAccountReturnChange>>
-      plans_;
+  PerKind<Planned> plans_;
 };
 
 // The run's truncation step in account_order_ck; the failures go to the run's tally.

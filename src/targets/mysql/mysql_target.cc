@@ -16,10 +16,7 @@ namespace log = common_utils::log;
 namespace {
 
 std::array<std::string, kDetailKindCount> tableNames(MysqlTableSet set) {
-  std::array<std::string, kDetailKindCount> names;
-  forEachDetailKind(
-      [&]<class Detail>() { names[DetailKind<Detail>::index] = Detail::TableName(set); });
-  return names;
+  return byKind([set]<class Detail>() { return Detail::TableName(set); });
 }
 
 struct MysqlColumn {
@@ -71,15 +68,15 @@ Result<std::vector<MysqlColumn>> tableColumns(const MysqlDB& db, const std::stri
 static TargetTexts textsFor(const std::array<std::string, kDetailKindCount>& tables) {
   return TargetTexts{
       .writer = "saveData",
-      .failureMessages = {"saveData DwdFAccountOrder", "saveData DwdFAccountOrderChange",
-                          "saveData DwdFAccountReturn", "saveData DwdFAccountReturnChange"},
+      .failureMessages = byKind(
+          []<class Detail>() { return "saveData " + std::string(DetailKind<Detail>::recordName); }),
       .end =
           {
               .successLine = "All account data has been processed and saved successfully.",
               .successContent = kMysqlEndContent,
               .failureLine = "Account data processing finished with failures",
               .failureContent = "订单回款数据处理结束，但有失败",
-              .tables = {tables[0], tables[1], tables[2], tables[3]},
+              .tables = tables,
           },
   };
 }
@@ -161,8 +158,9 @@ int MysqlTarget::truncate() {
     log::Info("清空失败", log::String("数据表", table), log::Error(status.error()));
   });
   log::Info("所有数据表清空完毕",
-            log::String("数据表是：", writtenTable(0) + "," + writtenTable(1) + "," +
-                                          writtenTable(2) + "," + writtenTable(3)));
+            log::String("数据表是：", joinedByKind(byKind([&]<class Detail>() {
+                          return writtenTable(DetailKind<Detail>::index);
+                        }))));
   return failed;
 }
 
