@@ -232,7 +232,7 @@ void report(const std::string& table, int64_t rows, double seconds) {
 
 template <class Detail>
 double writeClickhouse(int64_t rows) {
-  using Row = typename DetailKind<Detail>::Twin;
+  using Row = typename DetailKind<Detail>::ClickhouseRecord;
   const ClickhouseClient& db = ClickhouseDB;
   const std::string prefix = db.database().empty() ? "" : clickhouseIdentifier(db.database()) + ".";
   const std::string scratch = Row::TableName() + "_floor";

@@ -58,9 +58,10 @@ inline constexpr LookupSpec<Contract> kContractOfOrder{
     .where = "order_code = ? ",
     .orderBy = "id asc"};
 
-// The order's earliest or latest sale record, whatever its state; "compact" is the spelling of
-// the returns and return changes ("ordercode =? "). The four share one run-wide load, so they
-// differ only in their order and their single statement's text.
+// The order's earliest or latest sale record, whatever its state; "tight SQL" is the spelling of
+// the returns and return changes' single statement ("ordercode =? "): the same lookup, whose
+// logged statement differs only in its spacing. The four share one run-wide load, so they differ
+// only in their order and their single statement's text.
 constexpr LookupSpec<OrderSaleRecord> saleRecordOfOrder(RowOrder<OrderSaleRecord> order,
                                                         std::string_view where,
                                                         std::string_view orderBy) {
@@ -77,9 +78,9 @@ inline constexpr LookupSpec<OrderSaleRecord> kEarliestSaleRecord =
     saleRecordOfOrder(lowestIdFirst<OrderSaleRecord>, "ordercode = ? ", "id asc");
 inline constexpr LookupSpec<OrderSaleRecord> kLatestSaleRecord =
     saleRecordOfOrder(highestIdFirst<OrderSaleRecord>, "ordercode = ? ", "id desc");
-inline constexpr LookupSpec<OrderSaleRecord> kEarliestSaleRecordCompact =
+inline constexpr LookupSpec<OrderSaleRecord> kEarliestSaleRecordTightSql =
     saleRecordOfOrder(lowestIdFirst<OrderSaleRecord>, "ordercode =? ", "id asc");
-inline constexpr LookupSpec<OrderSaleRecord> kLatestSaleRecordCompact =
+inline constexpr LookupSpec<OrderSaleRecord> kLatestSaleRecordTightSql =
     saleRecordOfOrder(highestIdFirst<OrderSaleRecord>, "ordercode =? ", "id desc");
 
 // The order's earliest sale record that is neither pending (2) nor voided (-2).

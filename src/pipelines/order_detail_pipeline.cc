@@ -3,10 +3,10 @@
 #include <optional>
 
 #include "pipelines/detail_pipelines.h"
-#include "pipelines/order_detail.h"
 #include "pipelines/pipeline.h"
 #include "pipelines/row_facts.h"
 #include "rules/amounts.h"
+#include "rules/order_detail.h"
 
 namespace ao {
 namespace {

@@ -4,10 +4,10 @@
 
 #include <optional>
 
-#include "pipelines/account_return.h"
 #include "pipelines/detail_pipelines.h"
 #include "pipelines/pipeline.h"
 #include "pipelines/row_facts.h"
+#include "rules/account_return.h"
 
 namespace ao {
 namespace {
@@ -18,7 +18,7 @@ constexpr std::string_view kMessage = "allDataDataexportOrderForAccountReturn";
 void fetchPage(const PageRows<DataexportOrder>& orders, PageLookups& lookups) {
   PageLookups::Keys codes;
   for (const DataexportOrder* order : orders) codes.push_back(order->OrderCode);
-  lookups.fetch(kEarliestSaleRecordCompact, codes);
+  lookups.fetch(kEarliestSaleRecordTightSql, codes);
   fetchSaleTimes(lookups, orders, codes);
   fetchPaymentNumbers(lookups, orders);
 }
@@ -28,7 +28,7 @@ ReturnFacts factsOf(const DataexportOrder& order, const PageLookups& lookups) {
   ReturnFacts facts;
   facts.order = order;
   facts.earliestSale =
-      foundOrEmpty(lookups.first(kEarliestSaleRecordCompact, order.OrderCode), kMessage);
+      foundOrEmpty(lookups.first(kEarliestSaleRecordTightSql, order.OrderCode), kMessage);
   facts.filter =
       filterOf(lookups, order.Filter,
                "allDataDataexportOrderForAccountReturn, filter.json.Unmarshal", order.OrderCode);

@@ -5,9 +5,9 @@
 
 #include "pipelines/detail_pipelines.h"
 #include "pipelines/pipeline.h"
-#include "pipelines/return_change.h"
 #include "pipelines/row_facts.h"
 #include "rules/amounts.h"
+#include "rules/return_change.h"
 
 namespace ao {
 namespace {
@@ -23,7 +23,7 @@ void fetchPage(const PageRows<RefundRecord>& refunds, PageLookups& lookups) {
   for (const RefundRecord* refund : refunds) codes.push_back(refund->OrderCode);
   lookups.fetch(kOrderOfCode, codes, true);
   lookups.fetch(kReturnOfOrder, codes, true);
-  lookups.fetch(kLatestSaleRecordCompact, codes, true);
+  lookups.fetch(kLatestSaleRecordTightSql, codes, true);
   fetchPaymentNumbers(lookups, fetchedOrders(lookups, codes));
 }
 
@@ -33,8 +33,8 @@ ReturnChangeFacts factsOf(const RefundRecord& refund, const PageLookups& lookups
   facts.order = foundOrEmpty(lookups.first(kOrderOfCode, refund.OrderCode, true), kMessage);
   facts.firstReturn =
       foundOrEmpty(lookups.first(kReturnOfOrder, refund.OrderCode, true), kLookupMessage);
-  facts.latestSale =
-      foundOrEmpty(lookups.first(kLatestSaleRecordCompact, refund.OrderCode, true), kLookupMessage);
+  facts.latestSale = foundOrEmpty(lookups.first(kLatestSaleRecordTightSql, refund.OrderCode, true),
+                                  kLookupMessage);
   facts.filter = filterOf(lookups, facts.order.Filter,
                           "allDataRefundRecordForAccountReturnChange, filter.json.Unmarshal",
                           facts.order.OrderCode);

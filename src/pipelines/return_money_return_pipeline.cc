@@ -3,10 +3,10 @@
 
 #include <optional>
 
-#include "pipelines/account_return.h"
 #include "pipelines/detail_pipelines.h"
 #include "pipelines/pipeline.h"
 #include "pipelines/row_facts.h"
+#include "rules/account_return.h"
 
 namespace ao {
 namespace {
@@ -19,7 +19,7 @@ void fetchPage(const PageRows<ReturnMoneyRecord>& records, PageLookups& lookups)
   PageLookups::Keys codes;
   for (const ReturnMoneyRecord* record : records) codes.push_back(record->OrderCode);
   lookups.fetch(kOrderOfCode, codes);
-  lookups.fetch(kEarliestSaleRecordCompact, codes);
+  lookups.fetch(kEarliestSaleRecordTightSql, codes);
   std::vector<const DataexportOrder*> orders;
   PageLookups::Keys askedBy;  // the effective sale record is asked for by the record's code
   for (const std::string& code : codes) {
@@ -36,7 +36,7 @@ ReturnFacts factsOf(const ReturnMoneyRecord& record, const PageLookups& lookups)
   ReturnFacts facts;
   facts.order = foundOrEmpty(lookups.first(kOrderOfCode, record.OrderCode), kMessage);
   facts.earliestSale =
-      foundOrEmpty(lookups.first(kEarliestSaleRecordCompact, record.OrderCode), kMessage);
+      foundOrEmpty(lookups.first(kEarliestSaleRecordTightSql, record.OrderCode), kMessage);
   facts.filter =
       filterOf(lookups, facts.order.Filter,
                "allDataReturnMoneyRecordForAccountReturn, filter.json.Unmarshal", record.OrderCode);

@@ -6,8 +6,8 @@
 
 #include "pipelines/detail_pipelines.h"
 #include "pipelines/pipeline.h"
-#include "pipelines/return_change.h"
 #include "pipelines/row_facts.h"
+#include "rules/return_change.h"
 
 namespace ao {
 namespace {

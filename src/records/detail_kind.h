@@ -1,8 +1,9 @@
 #pragma once
 // The four detail kinds, listed once (DetailKinds), and what the writers need to know about each
 // besides its columns (KindData, one per kind):
-//  - Twin: the record that names the kind's ClickHouse table;
-//  - recordName, twinName: the two records' names, as the writers' log lines spell them;
+//  - ClickhouseRecord: the record that names the kind's ClickHouse table;
+//  - recordName, clickhouseRecordName: the two records' names, as the writers' log lines spell
+//    them;
 //  - omittedColumns: columns an insert leaves out, so that the target fills them (id always; the
 //    timestamps of the kinds whose tables default them);
 //  - stampsInsertTime: the order detail has no such defaults, its writer sets comeintime and
@@ -117,9 +118,9 @@ std::string joinedByKind(const Texts& texts) {
 template <>
 struct KindData<DwdFAccountOrder> {
   using R = DwdFAccountOrder;
-  using Twin = DwdFOrder;
+  using ClickhouseRecord = DwdFOrder;
   static constexpr std::string_view recordName = "DwdFAccountOrder";
-  static constexpr std::string_view twinName = "DwdFOrder";
+  static constexpr std::string_view clickhouseRecordName = "DwdFOrder";
   static constexpr std::array<std::string_view, 1> omittedColumns{"id"};
   static constexpr bool stampsInsertTime = true;
   static constexpr std::array<OptInstant R::*, 3> clampedTimes{&R::ReturnTime, &R::SaleTime,
@@ -129,9 +130,9 @@ struct KindData<DwdFAccountOrder> {
 template <>
 struct KindData<DwdFAccountOrderChange> {
   using R = DwdFAccountOrderChange;
-  using Twin = DwdFOrderChange;
+  using ClickhouseRecord = DwdFOrderChange;
   static constexpr std::string_view recordName = "DwdFAccountOrderChange";
-  static constexpr std::string_view twinName = "DwdFOrderChange";
+  static constexpr std::string_view clickhouseRecordName = "DwdFOrderChange";
   static constexpr std::array<std::string_view, 3> omittedColumns{"id", "comeintime", "updatetime"};
   static constexpr bool stampsInsertTime = false;
   static constexpr std::array<OptInstant R::*, 2> clampedTimes{&R::SaleTime, &R::ContractTime};
@@ -140,9 +141,9 @@ struct KindData<DwdFAccountOrderChange> {
 template <>
 struct KindData<DwdFAccountReturn> {
   using R = DwdFAccountReturn;
-  using Twin = DwdFReturn;
+  using ClickhouseRecord = DwdFReturn;
   static constexpr std::string_view recordName = "DwdFAccountReturn";
-  static constexpr std::string_view twinName = "DwdFReturn";
+  static constexpr std::string_view clickhouseRecordName = "DwdFReturn";
   static constexpr std::array<std::string_view, 3> omittedColumns{"id", "comeintime", "updatetime"};
   static constexpr bool stampsInsertTime = false;
   static constexpr std::array<OptInstant R::*, 2> clampedTimes{&R::SaleTime, &R::ReturnTime};
@@ -151,9 +152,9 @@ struct KindData<DwdFAccountReturn> {
 template <>
 struct KindData<DwdFAccountReturnChange> {
   using R = DwdFAccountReturnChange;
-  using Twin = DwdFReturnChange;
+  using ClickhouseRecord = DwdFReturnChange;
   static constexpr std::string_view recordName = "DwdFAccountReturnChange";
-  static constexpr std::string_view twinName = "DwdFReturnChange";
+  static constexpr std::string_view clickhouseRecordName = "DwdFReturnChange";
   static constexpr std::array<std::string_view, 3> omittedColumns{"id", "comeintime", "updatetime"};
   static constexpr bool stampsInsertTime = false;
   static constexpr std::array<OptInstant R::*, 2> clampedTimes{&R::SaleTime, &R::ReturnTime};

@@ -1,9 +1,9 @@
 #pragma once
-// The four detail kinds the pipelines build and the writers store, and their ClickHouse twins.
+// The four detail kinds the pipelines build and the writers store, and their ClickHouse records.
 // A MySQL detail table is named after the record, with "_test" appended in the test set of
 // tables; which set a run uses is decided where the run's tables are chosen (Mysql.Test).
-// A twin is the same record under the name of its ClickHouse table: it derives from the detail
-// record and reuses its column list, so the two can never drift apart.
+// A ClickHouse record is the same record under the name of its ClickHouse table: it derives from
+// the detail record and reuses its column list, so the two can never drift apart.
 //
 // id, comeintime and updatetime are never set by the pipelines: the writers leave them to the
 // target or stamp them (see detail_kind.h).
@@ -335,8 +335,8 @@ struct RecordSchema<DwdFAccountReturnChange> {
   };
 };
 
-// The ClickHouse twins. A twin is built from its detail record (DwdFOrder row{detail};) and
-// reads and writes through the detail record's column list.
+// The ClickHouse records. One is built from its detail record (DwdFOrder row{detail};) and reads
+// and writes through the detail record's column list.
 struct DwdFOrder : DwdFAccountOrder {
   static std::string TableName() { return "dwd_f_order"; }
 };

@@ -77,12 +77,12 @@ const std::vector<Case>& singleRowCases() {
       {"earliest",
        [](const Handles& h) { return outcome(one(*h.velmor, kEarliestSaleRecord, "S1")); }, "id 1"},
       {"earliest compact",
-       [](const Handles& h) { return outcome(one(*h.velmor, kEarliestSaleRecordCompact, "S1")); },
+       [](const Handles& h) { return outcome(one(*h.velmor, kEarliestSaleRecordTightSql, "S1")); },
        "id 1"},
       {"latest", [](const Handles& h) { return outcome(one(*h.velmor, kLatestSaleRecord, "S1")); },
        "id 4"},
       {"latest compact",
-       [](const Handles& h) { return outcome(one(*h.velmor, kLatestSaleRecordCompact, "S1")); },
+       [](const Handles& h) { return outcome(one(*h.velmor, kLatestSaleRecordTightSql, "S1")); },
        "id 4"},
       {"no sale record",
        [](const Handles& h) { return outcome(one(*h.velmor, kLatestSaleRecord, "S0")); },
@@ -310,11 +310,11 @@ TEST_F(Lookups, StatementTexts) {
       {[](const Handles& h, bool logged) { one(*h.velmor, kLatestSaleRecord, "S1", logged); },
        "FROM `order_sale_record` WHERE ordercode = 'S1'  ORDER BY id desc LIMIT 1\n"},
       {[](const Handles& h, bool logged) {
-         one(*h.velmor, kEarliestSaleRecordCompact, "S1", logged);
+         one(*h.velmor, kEarliestSaleRecordTightSql, "S1", logged);
        },
        "FROM `order_sale_record` WHERE ordercode ='S1'  ORDER BY id asc LIMIT 1\n"},
       {[](const Handles& h, bool logged) {
-         one(*h.velmor, kLatestSaleRecordCompact, "S1", logged);
+         one(*h.velmor, kLatestSaleRecordTightSql, "S1", logged);
        },
        "FROM `order_sale_record` WHERE ordercode ='S1'  ORDER BY id desc LIMIT 1\n"},
       {[](const Handles& h, bool logged) {
@@ -404,7 +404,7 @@ TEST_F(Lookups, EveryFormAnswersAsTheSingleLookups) {
       }
     };
     same(kEarliestSaleRecord);
-    same(kLatestSaleRecordCompact);
+    same(kLatestSaleRecordTightSql);
     same(kFirstEffectiveSaleRecord);
     same(kOrderOfCode);
     same(kOrderDetailOfCode);

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "pipelines/account_return.h"
-#include "pipelines/performance_change.h"
-#include "pipelines/return_change.h"
+#include "rules/account_return.h"
+#include "rules/performance_change.h"
+#include "rules/return_change.h"
 
 namespace ao {
 namespace {
@@ -31,7 +31,7 @@ TEST(PerformanceChangeTest, SaleRecordAndRefundOfAMissingOrder) {
   sale.ChangeValue = -1500;
   sale.ChangeReason = "业绩红冲";
   sale.StatisticsTime = kReturned;
-  const OrderChangeFacts none;  // no order, no detail row, no contract
+  const PerformanceChangeFacts none;  // no order, no detail row, no contract
 
   const DwdFAccountOrderChange fromSale = changeOfSaleRecord(sale, none);
   EXPECT_EQ(fromSale.OrderCode, "DD-GONE");
@@ -79,7 +79,7 @@ TEST(PerformanceChangeTest, TheFormsOfTheOrderColumns) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    OrderChangeFacts facts;
+    PerformanceChangeFacts facts;
     facts.order.OrderStatus = c.orderStatus;
     facts.order.RefundStatus = c.refundStatus;
     facts.order.IsBackstageOrder = c.isBackstage;

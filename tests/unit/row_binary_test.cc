@@ -168,17 +168,18 @@ TEST(RowBinaryRecordTest, RowWithATimeOutOfRangeIsRefusedWhole) {
 // columns an insert names are exactly those its rows carry.
 template <class Detail>
 void expectTwinEncodes() {
-  using Twin = typename DetailKind<Detail>::Twin;
+  using ClickhouseRecord = typename DetailKind<Detail>::ClickhouseRecord;
   const auto keep = [](std::string_view column) { return !insertOmits<Detail>(column); };
-  const std::vector<std::string> names = recordColumnNames<Twin>(keep);
-  EXPECT_EQ(names.size(), columnCount<Twin>() - DetailKind<Detail>::omittedColumns.size());
+  const std::vector<std::string> names = recordColumnNames<ClickhouseRecord>(keep);
+  EXPECT_EQ(names.size(),
+            columnCount<ClickhouseRecord>() - DetailKind<Detail>::omittedColumns.size());
 
-  Twin row;
+  ClickhouseRecord row;
   row.SaleTime = at(kEpoch, 1s);
   RowBinaryWriter out;
   ASSERT_TRUE(appendRecord(out, row, keep).ok());
   row.SaleTime = kLastSecond + 1s;
-  EXPECT_FALSE(appendRecord(out, row, keep).ok()) << Twin::TableName();
+  EXPECT_FALSE(appendRecord(out, row, keep).ok()) << ClickhouseRecord::TableName();
 }
 
 TEST(RowBinaryRecordTest, DetailTwinsEncode) {

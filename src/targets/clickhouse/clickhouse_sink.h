@@ -1,5 +1,5 @@
 #pragma once
-// The ClickHouse sink of one detail kind: a detail record becomes a row of its twin's table,
+// The ClickHouse sink of one detail kind: a detail record becomes a row of its ClickHouse table,
 // with the kind's clamped times passed through validateAndFormatDate and every value fitted to
 // the column the table declares (table_plan.h); a batch becomes one RowBinary insert.
 //
@@ -44,7 +44,7 @@ template <class Detail>
 class ClickhouseSink {
  public:
   using Row = EncodedRow;
-  using Table = typename DetailKind<Detail>::Twin;  // the record as the table's row
+  using Table = typename DetailKind<Detail>::ClickhouseRecord;  // the record as the table's row
 
   // `failureMessage` is the kind's; a time stored as NULL is logged under it and counted in
   // `nulled`. `table`: where the rows go; the kind's own table when none is given.

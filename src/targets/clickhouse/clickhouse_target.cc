@@ -17,7 +17,7 @@ namespace log = common_utils::log;
 const TargetTexts ClickhouseTarget::texts{
     .writer = "saveDataClickhouse",
     .failureMessages = byKind([]<class Detail>() {
-      return "saveDataClickhouse " + std::string(DetailKind<Detail>::twinName);
+      return "saveDataClickhouse " + std::string(DetailKind<Detail>::clickhouseRecordName);
     }),
     .end =
         {
@@ -25,7 +25,8 @@ const TargetTexts ClickhouseTarget::texts{
             .successContent = kCkEndContent,
             .failureLine = "Clickhouse data processing finished with failures",
             .failureContent = "Clickhouse 订单回款数据处理结束，但有失败",
-            .tables = byKind([]<class Detail>() { return DetailKind<Detail>::Twin::TableName(); }),
+            .tables = byKind(
+                []<class Detail>() { return DetailKind<Detail>::ClickhouseRecord::TableName(); }),
         },
 };
 
@@ -46,7 +47,7 @@ std::string ClickhouseTarget::writtenTable(std::size_t kind) const {
 template <class Detail>
 Result<TablePlan<Detail>> ClickhouseTarget::planFor() const {
   Result<std::vector<ClickhouseColumn>> columns =
-      tableColumns(db_, DetailKind<Detail>::Twin::TableName());
+      tableColumns(db_, DetailKind<Detail>::ClickhouseRecord::TableName());
   if (!columns.ok()) {
     return Error{columns.kind(), "cannot read the table's definition: " + columns.error()};
   }
@@ -103,7 +104,7 @@ TableChecks ClickhouseTarget::check() const {
   TableChecks checks;
   forEachDetailKind([&]<class Detail>() {
     TableCheck& check = checks[DetailKind<Detail>::index];
-    check.table = databasePrefix() + DetailKind<Detail>::Twin::TableName();
+    check.table = databasePrefix() + DetailKind<Detail>::ClickhouseRecord::TableName();
     if (Result<TablePlan<Detail>> plan = planFor<Detail>(); !plan.ok())
       check.status = plan.failure();
   });

@@ -25,7 +25,7 @@ namespace ao {
 template <class Detail>
 class TablePlan {
  public:
-  using Row = typename DetailKind<Detail>::Twin;
+  using Row = typename DetailKind<Detail>::ClickhouseRecord;
 
   // The plan for the table described by `columns`; an error names the column and its type:
   // a column the writer sends that the table lacks or cannot hold, or a column the table needs

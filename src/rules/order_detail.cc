@@ -1,6 +1,6 @@
-#include "pipelines/order_detail.h"
+#include "rules/order_detail.h"
 
-#include "pipelines/order_columns.h"
+#include "rules/order_columns.h"
 
 namespace ao {
 

@@ -4,10 +4,10 @@
 #include <optional>
 
 #include "pipelines/detail_pipelines.h"
-#include "pipelines/performance_change.h"
 #include "pipelines/pipeline.h"
 #include "pipelines/row_facts.h"
 #include "rules/amounts.h"
+#include "rules/performance_change.h"
 
 namespace ao {
 namespace {
@@ -16,7 +16,7 @@ constexpr std::string_view kMessage = "allDataRefundRecordForAccountOrderChange"
 
 struct RefundFacts {
   OrderSaleRecord latestSale;
-  OrderChangeFacts order;
+  PerformanceChangeFacts order;
 };
 
 // What the page's refunds will look up: first by their order numbers, then what the orders
@@ -36,7 +36,7 @@ void fetchPage(const PageRows<RefundRecord>& refunds, PageLookups& lookups) {
 // In the order in which their failures are logged.
 RefundFacts factsOf(const RefundRecord& refund, const PageLookups& lookups) {
   RefundFacts facts;
-  OrderChangeFacts& order = facts.order;
+  PerformanceChangeFacts& order = facts.order;
   order.order = foundOrEmpty(lookups.first(kOrderOfCode, refund.OrderCode), kMessage);
   facts.latestSale =
       foundOrEmpty(lookups.first(kLatestSaleRecord, refund.OrderCode, true), kMessage);
@@ -65,7 +65,7 @@ void allDataRefundRecordForAccountOrderChange(RunContext& run) {
                .detailOf = [](const RefundRecord& refund,
                               const PageLookups& lookups) -> std::optional<DwdFAccountOrderChange> {
                  const RefundFacts facts = factsOf(refund, lookups);
-                 const OrderChangeFacts& order = facts.order;
+                 const PerformanceChangeFacts& order = facts.order;
                  noteSaturatedAmounts(
                      lookups,
                      orderAmountsSaturate(order.order, order.filter, order.collections) ||

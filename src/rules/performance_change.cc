@@ -1,12 +1,12 @@
-#include "pipelines/performance_change.h"
+#include "rules/performance_change.h"
 
-#include "pipelines/order_columns.h"
 #include "rules/amounts.h"
+#include "rules/order_columns.h"
 
 namespace ao {
 namespace {
 
-void fillOrderColumns(DwdFAccountOrderChange& change, const OrderChangeFacts& facts,
+void fillOrderColumns(DwdFAccountOrderChange& change, const PerformanceChangeFacts& facts,
                       OrderStatusForm orderStatusForm) {
   fillOrderPicture(change, facts.order,
                    OrderPictureFacts{.filter = facts.filter,
@@ -22,7 +22,7 @@ void fillOrderColumns(DwdFAccountOrderChange& change, const OrderChangeFacts& fa
 }  // namespace
 
 DwdFAccountOrderChange changeOfSaleRecord(const OrderSaleRecord& sale,
-                                          const OrderChangeFacts& facts) {
+                                          const PerformanceChangeFacts& facts) {
   DwdFAccountOrderChange change;
   change.OrderCode = sale.Ordercode;
   const SalerTexts saler = salerText(sale, SalerForm::kChangesAndReturns);
@@ -37,7 +37,7 @@ DwdFAccountOrderChange changeOfSaleRecord(const OrderSaleRecord& sale,
 }
 
 DwdFAccountOrderChange changeOfRefund(const RefundRecord& refund, const OrderSaleRecord& latestSale,
-                                      const OrderChangeFacts& facts) {
+                                      const PerformanceChangeFacts& facts) {
   DwdFAccountOrderChange change;
   change.OrderCode = refund.OrderCode;
   const SalerTexts saler = salerText(latestSale, SalerForm::kChangesAndReturns);

@@ -1,7 +1,7 @@
-#include "pipelines/return_change.h"
+#include "rules/return_change.h"
 
-#include "pipelines/order_columns.h"
 #include "rules/amounts.h"
+#include "rules/order_columns.h"
 #include "rules/order_texts.h"
 #include "rules/product_texts.h"
 #include "rules/return_texts.h"

@@ -1,6 +1,6 @@
-#include "pipelines/account_return.h"
+#include "rules/account_return.h"
 
-#include "pipelines/order_columns.h"
+#include "rules/order_columns.h"
 #include "rules/order_texts.h"
 #include "rules/product_texts.h"
 #include "rules/return_texts.h"

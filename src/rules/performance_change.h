@@ -12,7 +12,7 @@
 namespace ao {
 
 // What a change takes from its order; an empty record where nothing was found.
-struct OrderChangeFacts {
+struct PerformanceChangeFacts {
   DataexportOrder order;
   DwdFAccountOrder orderDetail;  // the stored order detail; only its order_status is read
   Contract contract;             // the order's first contract by id
@@ -24,12 +24,12 @@ struct OrderChangeFacts {
 // A change from a sale record of state 1 or -1: its own saler, time, value and reason, and the
 // order columns (order status in the completed form).
 DwdFAccountOrderChange changeOfSaleRecord(const OrderSaleRecord& sale,
-                                          const OrderChangeFacts& facts);
+                                          const PerformanceChangeFacts& facts);
 
 // A change from a refund: the refunded amount taken negative, the refund's time and reason, the
 // saler of the order's latest sale record, and the order columns (order status in the paid
 // form).
 DwdFAccountOrderChange changeOfRefund(const RefundRecord& refund, const OrderSaleRecord& latestSale,
-                                      const OrderChangeFacts& facts);
+                                      const PerformanceChangeFacts& facts);
 
 }  // namespace ao

@@ -4,10 +4,10 @@
 #include <optional>
 
 #include "pipelines/detail_pipelines.h"
-#include "pipelines/performance_change.h"
 #include "pipelines/pipeline.h"
 #include "pipelines/row_facts.h"
 #include "rules/amounts.h"
+#include "rules/performance_change.h"
 
 namespace ao {
 namespace {
@@ -29,8 +29,8 @@ void fetchPage(const PageRows<OrderSaleRecord>& sales, PageLookups& lookups) {
 }
 
 // In the order in which their failures are logged.
-OrderChangeFacts factsOf(const OrderSaleRecord& sale, const PageLookups& lookups) {
-  OrderChangeFacts facts;
+PerformanceChangeFacts factsOf(const OrderSaleRecord& sale, const PageLookups& lookups) {
+  PerformanceChangeFacts facts;
   facts.order = foundOrEmpty(lookups.first(kOrderOfCode, sale.Ordercode), kMessage);
   facts.orderDetail = foundOrEmpty(lookups.first(kOrderDetailOfCode, sale.Ordercode), kMessage);
   facts.contract = foundOrEmpty(lookups.first(kContractOfOrder, facts.order.OrderCode), kMessage);
@@ -56,7 +56,7 @@ void allDataOrderSaleRecordForAccountOrderChange(RunContext& run) {
                .fetch = fetchPage,
                .detailOf = [](const OrderSaleRecord& sale,
                               const PageLookups& lookups) -> std::optional<DwdFAccountOrderChange> {
-                 const OrderChangeFacts facts = factsOf(sale, lookups);
+                 const PerformanceChangeFacts facts = factsOf(sale, lookups);
                  noteSaturatedAmounts(
                      lookups, orderAmountsSaturate(facts.order, facts.filter, facts.collections),
                      sale.Ordercode, kMessage);
