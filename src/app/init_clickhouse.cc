@@ -40,7 +40,7 @@ Status initClickhouseInZone(const Result<const date::time_zone*>& zone) {
   namespace log = common_utils::log;
   if (!zone.ok()) {
     log::Info("failed to load location: ", log::Error(zone.error()));
-    return Error{zone.error()};
+    return zone.failure();
   }
 
   openClickhouse();

@@ -30,11 +30,11 @@ Result<std::chrono::nanoseconds> durationOf(std::string_view key, const std::str
   if (text.empty()) return fallback;
   const std::string name = "Run." + std::string(key);
   Result<std::chrono::nanoseconds> duration = parseGoDuration(text);
-  if (!duration.ok()) return Error{name + ": " + duration.error()};
-  if (duration->count() < 0) return Error{name + ": must not be negative"};
+  if (!duration.ok()) return Error{ErrorKind::kBadData, name + ": " + duration.error()};
+  if (duration->count() < 0) return Error{ErrorKind::kBadData, name + ": must not be negative"};
   if (*duration > kLongestDuration) {
-    return Error{name + ": \"" + text + "\" is longer than " +
-                 std::to_string(kLongestDuration.count()) + "h"};
+    return Error{ErrorKind::kBadData, name + ": \"" + text + "\" is longer than " +
+                                          std::to_string(kLongestDuration.count()) + "h"};
   }
   return duration;
 }
@@ -65,8 +65,9 @@ Result<int64_t> lookupMemoryOf(const std::string& text) {
   }
   if (digits == 0 || digits > 13 || shift < 0 ||
       std::stoll(text.substr(0, digits)) > (kMost >> shift)) {
-    return Error{"Run.LookupMemory: \"" + text +
-                 "\" is not a size such as \"1GiB\" or \"512MiB\" up to 1024GiB"};
+    return Error{ErrorKind::kBadData,
+                 "Run.LookupMemory: \"" + text +
+                     "\" is not a size such as \"1GiB\" or \"512MiB\" up to 1024GiB"};
   }
   return std::stoll(text.substr(0, digits)) << shift;
 }
@@ -85,16 +86,16 @@ std::chrono::milliseconds runRetryFor() {
 
 std::string startConfig(const std::string& path) {
   Result<std::string> read = path.empty() ? findConfigFile({}) : Result<std::string>(path);
-  Status status = read ? InitConfig(*read) : Status(Error{read.error()});
+  Status status = read ? InitConfig(*read) : Status(read.failure());
   if (status) {
     if (Result<std::chrono::nanoseconds> timeout = stopTimeoutOf(GF.Run.StopTimeout); !timeout) {
-      status = Error{timeout.error()};
+      status = timeout.failure();
     } else if (Result<std::chrono::nanoseconds> retry = retryForOf(GF.Run.RetryFor); !retry) {
-      status = Error{retry.error()};
+      status = retry.failure();
     } else if (Result<int64_t> memory = lookupMemoryOf(GF.Run.LookupMemory); !memory) {
-      status = Error{memory.error()};
+      status = memory.failure();
     } else if (Result<std::chrono::nanoseconds> wait = sourceWaitOf(GF.Run.SourceWait); !wait) {
-      status = Error{wait.error()};
+      status = wait.failure();
     }
   }
   if (!status) {

@@ -13,7 +13,7 @@ inline Result<const date::time_zone*> locateShanghai() {
   try {
     return date::locate_zone("Asia/Shanghai");
   } catch (const std::exception& e) {
-    return Error{e.what()};
+    return Error{ErrorKind::kNotFound, e.what()};
   }
 }
 

@@ -8,7 +8,7 @@ GlobalConf GF;
 
 Status InitConfig(const std::string& path) {
   Result<GlobalConf> conf = path.empty() ? loadConfig({}) : loadConfigFile(path);
-  if (!conf) return Error{conf.error()};
+  if (!conf) return conf.failure();
   GF = std::move(conf).value();
   return Status();
 }

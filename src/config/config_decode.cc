@@ -97,7 +97,7 @@ Status store(const toml::node& value, const ValuePlace& place, const FieldTarget
   return std::visit(
       [&](auto* field) -> Status {
         auto decoded = decodeAs(field, value, place);
-        if (!decoded) return Error{decoded.error()};
+        if (!decoded) return decoded.failure();
         *field = std::move(decoded).value();
         return Status();
       },
@@ -113,7 +113,8 @@ Status decodeSection(const toml::table& table, std::string_view file_name,
     const ValuePlace place{file_name, section_written, key.str()};
     std::string_view& first = written[static_cast<size_t>(field - section.fields.data())];
     if (!first.empty()) {
-      return Error{placeError(value, place,
+      return Error{ErrorKind::kBadData,
+                   placeError(value, place,
                               std::string(first) + " and " + std::string(key.str()) +
                                   " are one key, as names do not depend on case")};
     }
@@ -171,7 +172,7 @@ Result<GlobalConf> decodeConfig(std::string_view toml_text, std::string_view fil
     try {
       root = toml::parse(toml_text, file_name);
     } catch (const toml::parse_error& e) {
-      return Error{syntaxError(e, toml_text, file_name)};
+      return Error{ErrorKind::kBadData, syntaxError(e, toml_text, file_name)};
     }
 
     GlobalConf conf;
@@ -184,8 +185,9 @@ Result<GlobalConf> decodeConfig(std::string_view toml_text, std::string_view fil
       std::string prefix(file_name);
       if (value.source().begin.line > 0) prefix += ":" + std::to_string(value.source().begin.line);
       if (!first.empty()) {
-        return Error{prefix + ": [" + std::string(first) + "] and [" + std::string(key.str()) +
-                     "] are one section, as names do not depend on case"};
+        return Error{ErrorKind::kBadData, prefix + ": [" + std::string(first) + "] and [" +
+                                              std::string(key.str()) +
+                                              "] are one section, as names do not depend on case"};
       }
       first = key.str();
       const toml::table* table = value.as_table();
@@ -193,15 +195,15 @@ Result<GlobalConf> decodeConfig(std::string_view toml_text, std::string_view fil
         std::ostringstream what;
         what << prefix << ": " << key.str() << ": must be a table [" << key.str() << "], not "
              << value.type();
-        return Error{what.str()};
+        return Error{ErrorKind::kBadData, what.str()};
       }
       if (Status s = decodeSection(*table, file_name, key.str(), *section); !s) {
-        return Error{s.error()};
+        return s.failure();
       }
     }
     return conf;
   } catch (const std::exception& e) {
-    return Error{std::string(file_name) + ": " + e.what()};
+    return Error{ErrorKind::kBadData, std::string(file_name) + ": " + e.what()};
   }
 }
 

@@ -33,7 +33,7 @@ constexpr std::size_t kMaxConfigBytes = std::size_t{1} << 20;
 // writes to it, and a device such as /dev/zero never ends.
 Result<std::string> readFile(const std::string& path) {
   const auto unreadable = [&path](std::string_view why) {
-    return Error{"cannot read " + path + ": " + std::string(why)};
+    return Error{ErrorKind::kFailed, "cannot read " + path + ": " + std::string(why)};
   };
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {
@@ -87,25 +87,27 @@ Result<std::string> findConfigFile(const std::filesystem::path& working_dir) {
       struct stat info {};
       if (::lstat(path.c_str(), &info) == 0) return path.string();
       if (errno != ENOENT && errno != ENOTDIR) {
-        return Error{"cannot look for " + path.string() + ": " + std::strerror(errno)};
+        return Error{ErrorKind::kFailed,
+                     "cannot look for " + path.string() + ": " + std::strerror(errno)};
       }
     }
-    return Error{"no config.toml in \"./\", \"./conf/\" or \"../conf/\" (working directory " +
-                 workingDirText(working_dir) + ")"};
+    return Error{ErrorKind::kNotFound,
+                 "no config.toml in \"./\", \"./conf/\" or \"../conf/\" (working directory " +
+                     workingDirText(working_dir) + ")"};
   } catch (const std::exception& e) {
-    return Error{std::string("looking for config.toml: ") + e.what()};
+    return Error{ErrorKind::kFailed, std::string("looking for config.toml: ") + e.what()};
   }
 }
 
 Result<GlobalConf> loadConfigFile(const std::string& path) {
   Result<std::string> text = readFile(path);
-  if (!text) return Error{text.error()};
+  if (!text) return text.failure();
   return decodeConfig(*text, path);
 }
 
 Result<GlobalConf> loadConfig(const std::filesystem::path& working_dir) {
   Result<std::string> path = findConfigFile(working_dir);
-  if (!path) return Error{path.error()};
+  if (!path) return path.failure();
   return loadConfigFile(*path);
 }
 

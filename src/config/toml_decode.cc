@@ -66,7 +66,7 @@ Error cannotConvert(const toml::node& value, const ValuePlace& place, std::strin
                     std::string_view why = {}) {
   std::string what = "cannot convert " + describe(value, place) + " to " + std::string(to);
   if (!why.empty()) what += ": " + std::string(why);
-  return Error{placeError(value, place, what)};
+  return Error{ErrorKind::kBadData, placeError(value, place, what)};
 }
 
 }  // namespace

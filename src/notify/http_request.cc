@@ -107,7 +107,7 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) 
 Error fail(std::string_view prefix, std::string_view detail, const std::string& url) {
   std::string text(prefix);
   text += detail;
-  return Error{scrubUrlSecrets(text, url)};
+  return Error{ErrorKind::kFailed, scrubUrlSecrets(text, url)};
 }
 
 // The header lines to send, or the reason the headers cannot be sent.
@@ -115,10 +115,12 @@ Result<std::unique_ptr<curl_slist, ListCleanup>> headerList(
     const std::map<std::string, std::string>& headers, bool sendsBody) {
   std::map<std::string, std::string> canonical;  // a later spelling of a name wins
   for (const auto& [name, value] : headers) {
-    if (!isHttpToken(name)) return Error{"invalid header field name " + quoted(name)};
+    if (!isHttpToken(name))
+      return Error{ErrorKind::kBadData, "invalid header field name " + quoted(name)};
     std::string key = canonicalHeaderKey(name);
     // The value may be a credential: name the header, never show the value.
-    if (!isHttpHeaderValue(value)) return Error{"invalid header field value for " + quoted(key)};
+    if (!isHttpHeaderValue(value))
+      return Error{ErrorKind::kBadData, "invalid header field value for " + quoted(key)};
     // The body's framing is ours to set; a stray length would desynchronise the connection.
     if (key == "Content-Length" || key == "Transfer-Encoding") continue;
     canonical[key] = value;
@@ -135,7 +137,7 @@ Result<std::unique_ptr<curl_slist, ListCleanup>> headerList(
   std::unique_ptr<curl_slist, ListCleanup> list;
   for (const std::string& line : lines) {
     curl_slist* grown = curl_slist_append(list.get(), line.c_str());
-    if (grown == nullptr) return Error{"out of memory"};
+    if (grown == nullptr) return Error{ErrorKind::kFailed, "out of memory"};
     list.release();  // `grown` is the same list, one line longer
     list.reset(grown);
   }
@@ -232,7 +234,8 @@ Result<std::string> send(const std::string& methodIn, const std::string& url,
   }
   long status = 0;
   curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
-  if (status != 200) return Error{"request failed with status: " + std::to_string(status)};
+  if (status != 200)
+    return Error{ErrorKind::kRefused, "request failed with status: " + std::to_string(status)};
   return std::move(transfer.body);
 }
 

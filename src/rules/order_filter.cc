@@ -28,11 +28,12 @@ Result<OrderFilter> decodeOrderFilter(std::string_view text) {
     json parsed = json::parse(text, numbersAsFloats);
     if (parsed.is_null()) return OrderFilter{};
     if (!parsed.is_object()) {
-      return Error{std::string("filter is not a JSON object: ") + parsed.type_name()};
+      return Error{ErrorKind::kBadData,
+                   std::string("filter is not a JSON object: ") + parsed.type_name()};
     }
     return std::move(parsed.get_ref<OrderFilter&>());
   } catch (const std::exception& e) {
-    return Error{e.what()};
+    return Error{ErrorKind::kBadData, e.what()};
   }
 }
 

@@ -30,7 +30,8 @@ class FieldParser {
   FieldParser(std::string_view text, const CronFieldKind& kind) : text_(text), kind_(kind) {}
 
   Error fail(const std::string& what) const {
-    return Error{std::string(kind_.name) + " field " + quoted(text_) + ": " + what};
+    return Error{ErrorKind::kBadData,
+                 std::string(kind_.name) + " field " + quoted(text_) + ": " + what};
   }
 
   // A number or a name, checked against the field's range.
@@ -89,11 +90,11 @@ class FieldParser {
     } else {
       const size_t dash = range.find('-');
       auto low = value(range.substr(0, dash));
-      if (!low) return Error{low.error()};
+      if (!low) return low.failure();
       first = last = *low;
       if (dash != std::string_view::npos) {
         auto high = value(range.substr(dash + 1));
-        if (!high) return Error{high.error()};
+        if (!high) return high.failure();
         last = *high;
         if (last < first) return fail("range " + quoted(range) + " runs backwards");
       } else if (stepped) {
@@ -103,7 +104,7 @@ class FieldParser {
     int every = 1;
     if (stepped) {
       auto s = step(step_text);
-      if (!s) return Error{s.error()};
+      if (!s) return s.failure();
       every = *s;
     }
     for (int v = first; v <= last; v += every) field.values.set(static_cast<size_t>(v));
@@ -118,7 +119,7 @@ class FieldParser {
     while (true) {
       const size_t comma = rest.find(',');
       Status s = item(rest.substr(0, comma), field);
-      if (!s) return Error{s.error()};
+      if (!s) return s.failure();
       if (comma == std::string_view::npos) break;
       rest.remove_prefix(comma + 1);
     }

@@ -34,7 +34,7 @@ Result<const date::time_zone*> locateZone(std::string_view name) {
   try {
     return date::locate_zone(name);
   } catch (const std::exception&) {
-    return Error{"unknown time zone " + quoted(name)};
+    return Error{ErrorKind::kNotFound, "unknown time zone " + quoted(name)};
   }
 }
 
@@ -53,7 +53,7 @@ std::string_view descriptorFields(std::string_view descriptor) {
 Result<CronSchedule> CronSchedule::parse(std::string_view spec, const date::time_zone* default_zone,
                                          sys_seconds every_start) {
   std::string_view text = trim(spec);
-  if (text.empty()) return Error{"empty schedule"};
+  if (text.empty()) return Error{ErrorKind::kBadData, "empty schedule"};
 
   CronSchedule schedule;
   schedule.zone_ = default_zone;
@@ -61,25 +61,29 @@ Result<CronSchedule> CronSchedule::parse(std::string_view spec, const date::time
     const size_t eq = text.find('=');
     const size_t blank = text.find_first_of(kBlanks);
     if (blank == std::string_view::npos) {
-      return Error{"time zone prefix " + quoted(text) + " is not followed by a schedule"};
+      return Error{ErrorKind::kBadData,
+                   "time zone prefix " + quoted(text) + " is not followed by a schedule"};
     }
     const std::string_view name = text.substr(eq + 1, blank - eq - 1);
-    if (name.empty()) return Error{"empty time zone name in " + quoted(spec)};
+    if (name.empty()) return Error{ErrorKind::kBadData, "empty time zone name in " + quoted(spec)};
     auto zone = locateZone(name);
-    if (!zone) return Error{zone.error()};
+    if (!zone) return zone.failure();
     schedule.zone_ = *zone;
     text = trim(text.substr(blank));
   }
-  if (schedule.zone_ == nullptr) return Error{"no time zone to evaluate " + quoted(spec)};
+  if (schedule.zone_ == nullptr)
+    return Error{ErrorKind::kBadData, "no time zone to evaluate " + quoted(spec)};
 
   const std::string_view first_word = text.substr(0, text.find_first_of(kBlanks));
   if (first_word == "@every") {
     const std::string_view duration_text = trim(text.substr(first_word.size()));
-    if (duration_text.empty()) return Error{"@every needs a duration, as in \"@every 1h30m\""};
+    if (duration_text.empty())
+      return Error{ErrorKind::kBadData, "@every needs a duration, as in \"@every 1h30m\""};
     auto duration = parseGoDuration(duration_text);
-    if (!duration) return Error{"@every: " + duration.error()};
+    if (!duration) return Error{ErrorKind::kBadData, "@every: " + duration.error()};
     if (duration->count() <= 0) {
-      return Error{"@every: duration " + quoted(duration_text) + " is not positive"};
+      return Error{ErrorKind::kBadData,
+                   "@every: duration " + quoted(duration_text) + " is not positive"};
     }
     schedule.every_ = std::max(seconds{1}, std::chrono::floor<seconds>(*duration));
     schedule.every_start_ = every_start;
@@ -88,7 +92,7 @@ Result<CronSchedule> CronSchedule::parse(std::string_view spec, const date::time
   if (text.starts_with("@")) {
     const std::string_view descriptor = text;
     text = descriptorFields(descriptor);
-    if (text.empty()) return Error{"unknown descriptor " + quoted(descriptor)};
+    if (text.empty()) return Error{ErrorKind::kBadData, "unknown descriptor " + quoted(descriptor)};
   }
 
   std::array<std::string_view, 6> fields;
@@ -100,8 +104,9 @@ Result<CronSchedule> CronSchedule::parse(std::string_view spec, const date::time
     rest.remove_prefix(end);
   }
   if (count != fields.size()) {
-    return Error{"expected 6 fields (second minute hour day-of-month month day-of-week), found " +
-                 std::to_string(count) + " in " + quoted(text)};
+    return Error{ErrorKind::kBadData,
+                 "expected 6 fields (second minute hour day-of-month month day-of-week), found " +
+                     std::to_string(count) + " in " + quoted(text)};
   }
 
   const std::array<std::pair<const CronFieldKind*, std::bitset<64>*>, 6> targets = {{
@@ -114,7 +119,7 @@ Result<CronSchedule> CronSchedule::parse(std::string_view spec, const date::time
   }};
   for (size_t i = 0; i < fields.size(); ++i) {
     auto field = parseCronField(fields[i], *targets[i].first);
-    if (!field) return Error{field.error()};
+    if (!field) return field.failure();
     *targets[i].second = field->values;
     if (i == 3) schedule.any_day_of_month_ = field->any;
     if (i == 5) schedule.any_day_of_week_ = field->any;

@@ -23,7 +23,8 @@ uint64_t unitNanoseconds(std::string_view unit) {
 }
 
 Error invalid(std::string_view text, std::string_view why) {
-  return Error{"invalid duration \"" + std::string(text) + "\": " + std::string(why)};
+  return Error{ErrorKind::kBadData,
+               "invalid duration \"" + std::string(text) + "\": " + std::string(why)};
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ Result<int> Scheduler::addFunc(std::string_view spec, Job job) {
   std::lock_guard lock(mutex_);
   const sys_seconds now = nowSeconds();
   auto schedule = CronSchedule::parse(spec, zone_, started_ ? start_time_ : now);
-  if (!schedule) return Error{schedule.error()};
+  if (!schedule) return schedule.failure();
   const int id = ++last_id_;
   const sys_seconds next = schedule->next(now);
   entries_.push_back({id, std::move(*schedule), std::move(job), std::make_shared<RunGate>(), next});

@@ -68,8 +68,8 @@ Result<std::string> clickhouseBaseUrl(std::string_view host, std::string_view da
       isPort(host.substr(colon + 1));
   if (!valid) {
     // A mistaken setting may hold a user and password ("user:pw@host:8123"): the text is logged.
-    return Error{"Clickhouse.Host \"" + redactUrl(host) +
-                 "\" is not host:port with a numeric port"};
+    return Error{ErrorKind::kBadData, "Clickhouse.Host \"" + redactUrl(host) +
+                                          "\" is not host:port with a numeric port"};
   }
   std::string url = "http://" + std::string(host) + "/?wait_end_of_query=1";
   if (!database.empty()) url += "&database=" + urlEncode(database);

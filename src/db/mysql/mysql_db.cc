@@ -62,7 +62,7 @@ Result<int64_t> MysqlDB::exec(std::string_view sql, const Params& params, bool l
 
 Result<RowSet> MysqlDB::runSelect(std::string_view columnList, const Select& select,
                                   RunOptions options) const {
-  if (select.table.empty()) return Error{"select without a table"};
+  if (select.table.empty()) return Error{ErrorKind::kFailed, "select without a table"};
   std::string sql = "SELECT ";
   sql += columnList;
   sql += " FROM ";

@@ -220,7 +220,8 @@ Result<int64_t> MysqlDB::insert(std::string_view table, std::span<const Record> 
     size_t k = 0;
     while (k < kCount && names[k] != wanted) ++k;
     if (k == kCount)
-      return Error{"insert into " + std::string(table) + ": unknown column " + std::string(wanted)};
+      return Error{ErrorKind::kFailed,
+                   "insert into " + std::string(table) + ": unknown column " + std::string(wanted)};
     chosen[k] = true;
   }
   BoundStatement statement;

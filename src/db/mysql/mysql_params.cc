@@ -137,8 +137,9 @@ Result<BoundStatement> bindParams(std::string_view sql, const Params& params) {
         out.values.push_back(toBound(param));
       });
   if (tooFew || next != params.size()) {
-    return Error{"statement has " + std::string(tooFew ? "more" : "fewer") +
-                 " placeholders than the " + std::to_string(params.size()) + " values given"};
+    return Error{ErrorKind::kFailed, "statement has " + std::string(tooFew ? "more" : "fewer") +
+                                         " placeholders than the " + std::to_string(params.size()) +
+                                         " values given"};
   }
   return out;
 }

@@ -33,7 +33,8 @@ void ensureClientReady() {
 
 Result<MysqlEndpoint> parseMysqlAddress(std::string_view address) {
   const auto invalid = [&] {
-    return Error{"invalid MySQL address \"" + std::string(address) + "\": want host:port"};
+    return Error{ErrorKind::kBadData,
+                 "invalid MySQL address \"" + std::string(address) + "\": want host:port"};
   };
   std::string_view host;
   std::string_view port;
