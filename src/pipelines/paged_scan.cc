@@ -86,8 +86,9 @@ class PageReader {
   PageReader(const ScanRun& run, bool& stopped) : run_(run), stopped_(stopped) {}
 
   // The next page; nullopt once the short page that ends the scan has been read, or once the
-  // run has been interrupted. An error when a page query still fails after its retries: the
-  // scan cannot go on without it.
+  // run has been interrupted. An error when a page query still fails after its retries, or
+  // fails with what its statement has already retried (an outage): the scan cannot go on
+  // without it.
   Result<std::optional<Page>> next() {
     if (done_) return std::optional<Page>();
     if (run_.tally.interrupted.load()) {
@@ -125,7 +126,7 @@ class PageReader {
       Result<RowSet> rows = run_.query(select);
       if (rows.ok()) return rows;
       log::Info(run_.texts.pageFailure, log::Error(rows.error()));
-      if (attempt == kScanPageRetries) return Error{rows.error()};
+      if (rows.failure().retriedBelow || attempt == kScanPageRetries) return Error{rows.error()};
       std::this_thread::sleep_for(run_.retryPause);
     }
   }

@@ -14,6 +14,11 @@
 // that still fails after its retries; a failure in the per-row work) marks the run as failed
 // in the run's tally, once per scan. A scan never closes a queue: that is the caller's step once
 // the scan has returned.
+//
+// A failed page query is tried again kScanPageRetries times: these retries are the ones for what
+// the server answered with a failure. Not a failure its statement has already retried itself
+// (Error::retriedBelow: a MySQL statement rides out an outage for as long as the run waits for
+// its server, mysql_statement.h), so that a page never waits for an outage twice.
 
 #include <chrono>
 #include <concepts>

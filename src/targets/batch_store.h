@@ -13,7 +13,10 @@
 //     pause (a busy or restarting server), kBatchRetries times, and, for a target that waits for
 //     its server, for as long as the run waits for it (server_view.h); then they count as not
 //     stored, in one line for the batch that names its rows. A server the run holds for down is
-//     not waited for;
+//     not waited for. A failure that the target's client has already retried itself
+//     (Error::retriedBelow: a MySQL statement that met an outage) is not tried again: each
+//     failed insert has one layer that retries it, this one for ClickHouse and for what a
+//     MySQL server answered otherwise;
 //   - no answer after the rows went out, and no way to learn whether they were stored
 //     (kUnknownOutcome; the sink has already asked the server): they are never sent again, since
 //     that could store them twice; they count as of unknown outcome, in one line that says so.
@@ -131,6 +134,7 @@ class BatchStore {
           outcome.kind() == ErrorKind::kTableRefused) {
         return outcome;
       }
+      if (outcome.failure().retriedBelow) return outcome;
       const bool unreachable = outcome.kind() == ErrorKind::kUnreachable;
       if (unreachable && server != nullptr && server->down()) return outcome;
       const bool ridingOut = unreachable && settings_.waitsForServer && server != nullptr &&

@@ -400,19 +400,31 @@ Result<StatementOutcome> runStatement(MysqlPool& pool, const BoundStatement& sta
   const Clock::time_point ownEnd =
       Clock::now() + (retries ? pool.options().retryFor : std::chrono::milliseconds(0));
   std::chrono::milliseconds pause = kFirstRetryPause;
+  // An outage is this layer's to wait for: what it leaves is not tried again above.
+  const auto outageAnswered = [retries](Error error) {
+    error.retriedBelow = retries;
+    return error;
+  };
   for (int attempt = 1;; ++attempt) {
-    if (!server.mayTry()) return serverDown(server);
+    if (!server.mayTry()) return outageAnswered(serverDown(server));
     Result<StatementOutcome> outcome = tryStatement(pool, statement);
     const bool unreachable =
         noteServer(server, outcome.ok() ? Status() : Status(outcome.failure()));
     if (outcome.ok() || !mayRetry(outcome.failure(), statement)) return outcome;
-    const std::chrono::milliseconds wait = jittered(pause);
-    // An outage is waited for only as long as the run waits for this server in all.
-    const Clock::time_point end = unreachable ? std::min(ownEnd, server.waitEnd()) : ownEnd;
-    if (Clock::now() + wait > end) return outcome;
+    std::chrono::milliseconds wait = jittered(pause);
+    // An outage is waited for only as long as the run waits for this server in all, and its
+    // last try comes as that wait ends: a server that still does not answer is held for down.
+    const Clock::time_point serverEnd = unreachable ? server.waitEnd() : Clock::time_point::max();
+    if (serverEnd <= ownEnd) {
+      const Clock::time_point now = Clock::now();
+      if (now >= serverEnd) return outageAnswered(outcome.failure());
+      wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(serverEnd - now));
+    } else if (Clock::now() + wait > ownEnd) {
+      return outageAnswered(outcome.failure());
+    }
     log::Info("MySQL statement retried", log::Error(outcome.error()), log::Int("attempt", attempt),
               log::Int("pause_ms", wait.count()));
-    if (!server.pause(wait)) return outcome;
+    if (!server.pause(wait)) return outageAnswered(outcome.failure());
     pause = std::min(pause * 2, kLastRetryPause);
   }
 }
