@@ -31,6 +31,10 @@ struct Error {
   ErrorKind kind = ErrorKind::kFailed;
   std::string message;
   unsigned code = 0;  // the peer's or the client library's own error number, where one was given
+  // The layer that returned it has already tried again what failed, for as long as the run lets
+  // it (a MySQL statement that met an outage, mysql_statement.h): no caller tries it again, so
+  // that each failure is retried by one layer and nothing waits for the same outage twice.
+  bool retriedBelow = false;
 };
 
 // Either a value or an error.

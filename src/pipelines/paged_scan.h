@@ -1,40 +1,38 @@
 #pragma once
-// The paged source scan that every detail pipeline runs over its source table: count the
-// rows that meet the pipeline's conditions and log the count, then read them in pages of
-// 100, highest id first, and hand each row, freshly read, to the pipeline's per-row work.
+// The paged source scan that every detail pipeline runs over its source table: count the rows
+// that meet the pipeline's conditions and log the count, then read them in pages of 100, highest
+// id first, and hand each row, freshly read, to the pipeline's per-row work. The count is logged
+// only; it does not limit the pages.
 //
-// Pages are read by key, each page below the last id read, until a page comes back short.
-// Reading by offset would lose or repeat rows whenever the table changes during the scan
-// and would cost more the deeper the page; by key every row present throughout the scan is
-// read exactly once. The count is logged only; it does not limit the pages.
-//
-// Every scan ends with its pipeline's guard: any failure inside the scan is caught and
-// logged, and the guard's closing line is always written. A scan with any failure (a failed
-// count, which the operator must see although the pages do not depend on it; a page query
-// that still fails after its retries; a failure in the per-row work) marks the run as failed
-// in the run's tally, once per scan. A scan never closes a queue: that is the caller's step once
-// the scan has returned.
+// A scan is put together from three parts, each with its own contract:
+//   - page_reader.h: the pages by key, with the retries of a failed page query;
+//   - page_scheduler.h: the pages handed on to the work, in order or several at a time;
+//   - scan_guard.h: the guard the scan ends with, which logs any failure, writes the closing
+//     line and marks the run failed once per failed scan (a failed count, which the operator
+//     must see although the pages do not depend on it; a page that could not be read; a failure
+//     in the per-row work; an interruption).
+// The entry points below read the source through its MySQL handle; scanInOrder and
+// scanConcurrently run the same scan over the queries they are given. A scan never closes a
+// queue: that is the caller's step once the scan has returned.
 
+#include <atomic>
 #include <chrono>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/result.h"
 #include "db/mysql/mysql_db.h"
 #include "flow/run_tally.h"
+#include "pipelines/page_reader.h"
+#include "pipelines/page_scheduler.h"
+#include "pipelines/scan_texts.h"
 
 namespace ao {
-
-inline constexpr int64_t kScanPageSize = 100;
-inline constexpr int kScanPageTasks = 5;    // pages in flight at most, concurrent mode
-inline constexpr int kScanPagesAhead = 3;   // pages in flight at most, sequential mode
-inline constexpr int kScanPageRetries = 2;  // further attempts of a failed page query
-inline constexpr std::chrono::milliseconds kScanRetryPause{200};
 
 // Where a scan reads.
 struct ScanSource {
@@ -42,26 +40,6 @@ struct ScanSource {
   std::string table{};
   std::string where{};  // the pipeline's conditions joined with AND, cut-off included
   Params params{};      // one value per placeholder of `where`, endTime among them
-};
-
-// The log texts of one pipeline's scan, used byte for byte.
-struct ScanTexts {
-  std::string message{};      // the count line, a failed count and the duration line
-  std::string countKey{};     // the count line's field
-  std::string pageMessage{};  // the line of each page read, with the page number (from 0)
-  std::string pageKey{};
-  std::string endMessage{};  // after the last page, with the count
-  std::string endKey{};
-  std::optional<std::string> rowFailure{};    // a row that fails to read; none: not logged
-  std::string pageFailure{};                  // each failed page query, with "error"
-  std::string panicMessage{};                 // the guard, on a failure, with "reason"
-  std::string closing{};                      // the guard, always, as the scan's last line
-  std::optional<std::string> closingField{};  // a text field of the closing line, value ""
-
-  // The texts most sequential pipelines share: everything under `message`, page key
-  // "current page ", end "<message> 迭代结束" with "数据总量", row failure
-  // "<message>,ScanRows err ", guard "Panic recovered" and closing line `message`.
-  static ScanTexts sequential(std::string message, std::string countKey);
 };
 
 template <class Source>
@@ -81,29 +59,41 @@ struct ScannedRow {
   Status read;
 };
 
-// A page's work comes in two steps. The first gets the page as read and prepares it (its
-// lookups); it runs as soon as the page is read, beside the preparation of other pages. The
-// second, which the first returns, hands the page's rows on; a sequential scan runs these in
-// page order, in its own task.
-using PageStep = std::function<void()>;
+// A scan's queries: its count and one page, and the server whose view the page's retry pauses
+// hear.
+struct ScanQueries {
+  std::function<Result<int64_t>(const Select&)> count{};
+  PageQuery page{};
+  const ServerView* server = nullptr;
+};
 
-namespace paged_scan_detail {
-
-using PageQuery = std::function<Result<RowSet>(const Select&)>;
-using PageWork = std::function<PageStep(RowSet&&)>;
-
+// One scan, whatever its records: the source's table, conditions and values (its handle is not
+// used: `queries` read it), the texts, the run's tally, and the work each page is handed to.
 struct ScanRun {
   const ScanSource& source;
   const ScanTexts& texts;
   RunTally& tally;
   std::chrono::milliseconds retryPause;
-  PageQuery query;
+  ScanQueries queries;  // without them (no handle), the scan fails at once
   PageWork work;
 };
 
-void runSequential(const ScanRun& run) noexcept;
-void runConcurrent(const ScanRun& run, int tasks) noexcept;
-void logRowFailure(const ScanTexts& texts, const Status& read);
+// The scan with its guard, its pages handed on in order (handPagesOnInOrder) or by up to `tasks`
+// page tasks (handPagesOnConcurrently). Returns after the guard's closing line.
+void scanInOrder(const ScanRun& run) noexcept;
+void scanConcurrently(const ScanRun& run, int tasks) noexcept;
+
+namespace paged_scan_detail {
+
+template <class Source>
+ScanQueries queriesOf(const MysqlDB* db) {
+  if (db == nullptr) return {};
+  return ScanQueries{
+      .count = [db](const Select& select) { return db->count(select); },
+      .page = [db](const Select& select) { return db->template selectRows<Source>(select); },
+      .server = db->serverView(),
+  };
+}
 
 template <class Source, class PerPage>
 ScanRun makeRun(const ScanSpec<Source>& spec, RunTally& tally, PerPage& perPage) {
@@ -112,9 +102,7 @@ ScanRun makeRun(const ScanSpec<Source>& spec, RunTally& tally, PerPage& perPage)
       .texts = spec.texts,
       .tally = tally,
       .retryPause = spec.retryPause,
-      .query = [&spec](const Select& select) -> Result<RowSet> {
-        return spec.source.db->template selectRows<Source>(select);
-      },
+      .queries = queriesOf<Source>(spec.source.db),
       .work = [&perPage](RowSet&& rows) -> PageStep {
         std::vector<ScannedRow<Source>> page(rows.size());
         const std::vector<int> columns = rows.fieldColumns<Source>();
@@ -133,7 +121,7 @@ ScanRun makeRun(const ScanSpec<Source>& spec, RunTally& tally, PerPage& perPage)
 // the pipeline logs it) and goes on as read; a row whose key came out empty yields nothing.
 template <class Source>
 bool rowGoesOn(const ScanSpec<Source>& spec, const ScannedRow<Source>& row) {
-  if (!row.read.ok()) paged_scan_detail::logRowFailure(spec.texts, row.read);
+  if (!row.read.ok()) logRowFailure(spec.texts, row.read);
   return spec.skipKey == nullptr || !(row.record.*spec.skipKey).empty();
 }
 
@@ -142,30 +130,40 @@ bool rowGoesOn(const ScanSpec<Source>& spec, const ScannedRow<Source>& row) {
 // goes through them with rowGoesOn. Sequential: up to kScanPagesAhead pages are prepared at a
 // time, while the caller's task reads the next page and hands the pages on one after another, in
 // page order; concurrent: up to `tasks` pages at a time, each prepared and handed on in a task
-// of its own (below).
+// of its own (page_scheduler.h).
 template <class Source, class PerPage>
 void pagedScanPages(const ScanSpec<Source>& spec, RunTally& tally, PerPage&& perPage) {
-  paged_scan_detail::runSequential(paged_scan_detail::makeRun(spec, tally, perPage));
+  scanInOrder(paged_scan_detail::makeRun(spec, tally, perPage));
 }
 
 template <class Source, class PerPage>
 void pagedScanPagesConcurrent(const ScanSpec<Source>& spec, RunTally& tally, PerPage&& perPage,
                               int tasks = kScanPageTasks) {
-  paged_scan_detail::runConcurrent(paged_scan_detail::makeRun(spec, tally, perPage), tasks);
+  scanConcurrently(paged_scan_detail::makeRun(spec, tally, perPage), tasks);
 }
+
+namespace paged_scan_detail {
+
+// Each page's rows that go on, one after the other, to `perRow`.
+template <class Source, class PerRow>
+auto rowByRow(const ScanSpec<Source>& spec, PerRow& perRow) {
+  return [&spec, &perRow](std::vector<ScannedRow<Source>> page) -> PageStep {
+    return [&spec, &perRow, page = std::move(page)]() mutable {
+      for (ScannedRow<Source>& row : page) {
+        if (rowGoesOn(spec, row)) perRow(row.record);
+      }
+    };
+  };
+}
+
+}  // namespace paged_scan_detail
 
 // Sequential mode: the pages one after another, in the caller's task. `perRow` gets each
 // row's record, read as far as it would read; a row that fails to read still reaches it.
 // Returns after the guard's closing line.
 template <class Source, std::invocable<Source&> PerRow>
 void pagedScan(const ScanSpec<Source>& spec, RunTally& tally, PerRow&& perRow) {
-  pagedScanPages(spec, tally, [&](std::vector<ScannedRow<Source>> page) -> PageStep {
-    return [&spec, &perRow, page = std::move(page)]() mutable {
-      for (ScannedRow<Source>& row : page) {
-        if (rowGoesOn(spec, row)) perRow(row.record);
-      }
-    };
-  });
+  pagedScanPages(spec, tally, paged_scan_detail::rowByRow(spec, perRow));
 }
 
 // Concurrent mode: the caller's task reads the pages in turn and hands each to one of at
@@ -176,16 +174,7 @@ void pagedScan(const ScanSpec<Source>& spec, RunTally& tally, PerRow&& perRow) {
 template <class Source, std::invocable<Source&> PerRow>
 void pagedScanConcurrent(const ScanSpec<Source>& spec, RunTally& tally, PerRow&& perRow,
                          int tasks = kScanPageTasks) {
-  pagedScanPagesConcurrent(
-      spec, tally,
-      [&](std::vector<ScannedRow<Source>> page) -> PageStep {
-        return [&spec, &perRow, page = std::move(page)]() mutable {
-          for (ScannedRow<Source>& row : page) {
-            if (rowGoesOn(spec, row)) perRow(row.record);
-          }
-        };
-      },
-      tasks);
+  pagedScanPagesConcurrent(spec, tally, paged_scan_detail::rowByRow(spec, perRow), tasks);
 }
 
 }  // namespace ao

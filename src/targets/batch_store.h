@@ -13,13 +13,15 @@
 //     pause (a busy or restarting server), kBatchRetries times, and, for a target that waits for
 //     its server, for as long as the run waits for it (server_view.h); then they count as not
 //     stored, in one line for the batch that names its rows. A server the run holds for down is
-//     not waited for;
+//     not waited for. A failure that the target's client has already retried itself
+//     (Error::retriedBelow: a MySQL statement that met an outage) is not tried again: each
+//     failed insert has one layer that retries it, this one for ClickHouse and for what a
+//     MySQL server answered otherwise;
 //   - no answer after the rows went out, and no way to learn whether they were stored
 //     (kUnknownOutcome; the sink has already asked the server): they are never sent again, since
 //     that could store them twice; they count as of unknown outcome, in one line that says so.
 // Every pause ends at once when the run is stopped.
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -28,9 +30,9 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
+#include "base/backoff.h"
 #include "base/server_view.h"
 #include "flow/run_tally.h"
 #include "targets/batch_log.h"
@@ -40,8 +42,6 @@ namespace ao {
 
 inline constexpr int kBatchRetries = 3;
 inline constexpr std::size_t kBatchRows = 100;
-inline constexpr std::chrono::milliseconds kRetryPause{500};  // doubled at each retry
-inline constexpr std::chrono::milliseconds kLongestRetryPause{8000};
 
 // What a draining task needs besides its queue and sink.
 struct DrainSettings {
@@ -49,7 +49,8 @@ struct DrainSettings {
   std::string_view failureMessage;
   // Where the rows are counted in the run's tally: the kind's DetailKind<>::index.
   std::size_t kind;
-  std::chrono::milliseconds retryPause = kRetryPause;
+  // The first pause before a batch is tried again, doubled at each retry (backoff.h).
+  std::chrono::milliseconds retryPause = kFirstRetryPause;
   std::size_t batchRows = kBatchRows;  // rows per insert
   // An insert goes out sooner once its rows hold this many bytes (the sink's bytesOf).
   std::size_t batchBytes = SIZE_MAX;
@@ -120,9 +121,8 @@ class BatchStore {
   // Tries again, after a growing pause, only what the same insert may yet get through: a
   // refusal of the server as a whole or a server that cannot be reached.
   Status insertWithRetries(std::span<Row> part, int& attempts) {
-    using Clock = std::chrono::steady_clock;
     ServerView* server = settings_.server;
-    std::chrono::milliseconds pause = settings_.retryPause;
+    Backoff backoff({.first = settings_.retryPause, .longest = kLongestRetryPause});
     for (;;) {
       ++attempts;
       Status outcome = sink_.insert(part);
@@ -131,22 +131,16 @@ class BatchStore {
           outcome.kind() == ErrorKind::kTableRefused) {
         return outcome;
       }
+      if (outcome.failure().retriedBelow) return outcome;
       const bool unreachable = outcome.kind() == ErrorKind::kUnreachable;
       if (unreachable && server != nullptr && server->down()) return outcome;
       const bool ridingOut = unreachable && settings_.waitsForServer && server != nullptr &&
-                             Clock::now() + pause <= server->waitEnd();
+                             backoff.endsBy(server->waitEnd());
       if (attempts > kBatchRetries && !ridingOut) return outcome;
-      batch_log::retried(settings_.failureMessage, outcome.error(), attempts, pause);
-      if (!pauseFor(pause)) return outcome;
-      pause = std::min(pause * 2, kLongestRetryPause);
+      batch_log::retried(settings_.failureMessage, outcome.error(), attempts, backoff.next());
+      // False when the run was stopped: nothing waits any more.
+      if (!backoff.wait(server)) return outcome;
     }
-  }
-
-  // False when the run was stopped: nothing waits any more.
-  bool pauseFor(std::chrono::milliseconds pause) const {
-    if (settings_.server != nullptr) return settings_.server->pause(pause);
-    std::this_thread::sleep_for(pause);
-    return true;
   }
 
   void counted(std::array<std::atomic<int64_t>, kDetailKindCount>& counts, std::size_t rows) {

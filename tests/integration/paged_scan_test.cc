@@ -1,9 +1,7 @@
-// The paged source scan against the local MariaDB: pages by key, highest id first; keyless,
-// unreadable and cut-off rows; rows changing between pages; five pages at a time in the
-// concurrent mode; failed counts and page queries, retried and then ending the scan.
-//
-// A stored function in the scan's conditions, scan_gate(), fails the next N statements that
-// evaluate it (N in gate_plan), so a test can make exactly the count or a given page fail.
+// The paged source scan against the local MariaDB, for what only the server shows: pages by
+// key, highest id first, under the scan's conditions and cut-off; keyless and unreadable rows as
+// the server returns their cells; rows changing between pages; five pages at a time in the
+// concurrent mode. The failure paths are unit tests (paged_scan_failures_test).
 
 #include "pipelines/paged_scan.h"
 
@@ -16,7 +14,6 @@
 #include <memory>
 #include <mutex>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -91,20 +88,7 @@ size_t countMessage(const std::vector<Json>& lines, const std::string& message) 
 
 class PagedScan : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    scratch_ = new test::ScratchMysqlDatabase("ao_it_paged_scan");
-    exec("CREATE TABLE gate_plan (fails_left INT NOT NULL) ENGINE=MEMORY");
-    exec("INSERT INTO gate_plan VALUES (0)");
-    exec(
-        "CREATE FUNCTION scan_gate() RETURNS INT NOT DETERMINISTIC MODIFIES SQL DATA "
-        "BEGIN "
-        "  IF (SELECT fails_left FROM gate_plan) > 0 THEN "
-        "    UPDATE gate_plan SET fails_left = fails_left - 1; "
-        "    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'scan gate closed'; "
-        "  END IF; "
-        "  RETURN 1; "
-        "END");
-  }
+  static void SetUpTestSuite() { scratch_ = new test::ScratchMysqlDatabase("ao_it_paged_scan"); }
   static void TearDownTestSuite() { delete scratch_; }
 
   void SetUp() override {
@@ -112,7 +96,6 @@ class PagedScan : public ::testing::Test {
     exec(
         "CREATE TABLE scan_items (id BIGINT AUTO_INCREMENT PRIMARY KEY, code VARCHAR(20) NULL, "
         "amount VARCHAR(10) NOT NULL DEFAULT '0', autoUpdate DATETIME NOT NULL)");
-    failNextStatements(0);
     tally_ = std::make_unique<RunTally>();
   }
 
@@ -120,9 +103,6 @@ class PagedScan : public ::testing::Test {
     const Result<int64_t> done = scratch_->db().exec(sql, params);
     ASSERT_TRUE(done.ok()) << done.error() << "\n" << sql;
   }
-
-  // The next n statements that evaluate the scan's conditions fail.
-  static void failNextStatements(int64_t n) { exec("UPDATE gate_plan SET fails_left = ?", {n}); }
 
   // `matching` rows before the cut-off at the even ids 2, 4, .., and between and above them
   // rows at the odd ids changed at or after it, which no scan may see.
@@ -148,11 +128,10 @@ class PagedScan : public ::testing::Test {
     return ScanSpec<ScanItem>{
         .source = {.db = &scratch_->db(),
                    .table = "scan_items",
-                   .where = "autoUpdate < ? AND scan_gate() = 1",
+                   .where = "autoUpdate < ?",
                    .params = {std::string(kEndTime)}},
         .skipKey = &ScanItem::Code,
         .texts = std::move(texts),
-        .retryPause = 1ms,
     };
   }
 
@@ -337,103 +316,6 @@ TEST_F(PagedScan, ConcurrentModeProcessesAtMostFivePagesAtATime) {
   EXPECT_EQ(lines[15], "dealAllDataAccountOrder|处理时长");
   EXPECT_EQ(lines[16], "dealAllDataAccountOrder2 over");
   EXPECT_EQ(tally_->failedScans, 0);
-}
-
-TEST_F(PagedScan, ConcurrentFailureInsideAPageEndsThatPageOnly) {
-  addRows(500);  // pages 1000..802, 800..602, ..
-  CapturedJsonLog log;
-  std::atomic<int> done{0};
-  pagedScanConcurrent(spec(orderTexts()), *tally_, [&](ScanItem& item) {
-    if (item.ID == 800) throw std::runtime_error("bad row");
-    ++done;
-  });
-
-  EXPECT_EQ(done, 400);
-  const std::vector<std::string> lines = describe(log.lines());
-  EXPECT_EQ(std::count(lines.begin(), lines.end(),
-                       "dealAllDataAccountOrder2 Panic recovered|reason=bad row|current page=1"),
-            1);
-  EXPECT_EQ(lines[lines.size() - 3], "dealAllDataAccountOrder 迭代结束|数据总量=500");
-  EXPECT_EQ(lines.back(), "dealAllDataAccountOrder2 over");
-  EXPECT_EQ(tally_->failedScans, 1);
-}
-
-TEST_F(PagedScan, FailedCountsAndPageQueriesAreLoggedRetriedAndFailTheRun) {
-  // While page 0 is handed on, the pages up to kScanPagesAhead - 1 have been read: the next
-  // query is that of the page after them.
-  const size_t readBeforeFailure = kScanPagesAhead * kScanPageSize;
-  struct Case {
-    const char* name;
-    int64_t countFails;  // statements failing from the start: the count first
-    int64_t pageFails;   // statements failing once page 0 is being handed on
-    size_t rowsRead;
-    size_t failureLines;  // count or page failures, each with "error"
-    bool ended;           // through the guard, before the end-of-scan line
-    int64_t failedScans;
-  };
-  const Case cases[] = {
-      {"count fails", 1, 0, 1000, 1, false, 1},
-      {"page fails once", 0, 1, 1000, 1, false, 0},
-      {"page keeps failing", 0, 3, readBeforeFailure, 3, true, 1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    SetUp();
-    addRows(1000);
-    failNextStatements(c.countFails);
-    CapturedJsonLog log;
-    size_t rows = 0;
-    pagedScan(spec(refundTexts()), *tally_, [&](ScanItem&) {
-      if (rows++ == 0 && c.pageFails > 0) failNextStatements(c.pageFails);
-    });
-
-    EXPECT_EQ(rows, c.rowsRead);
-    const std::vector<std::string> lines = describe(log.lines());
-    EXPECT_EQ(
-        std::count(lines.begin(), lines.end(), std::string(kRefunds) + "|error=scan gate closed"),
-        c.failureLines);
-    const std::string end = std::string(kRefunds) + " 迭代结束|数据总量=";
-    if (c.ended) {
-      EXPECT_EQ(std::count(lines.begin(), lines.end(), end + "0"), 0);
-      EXPECT_EQ(lines[lines.size() - 2], "Panic recovered|reason=scan gate closed");
-    } else {
-      EXPECT_EQ(lines[lines.size() - 3], end + (c.countFails > 0 ? "0" : "1000"));
-    }
-    EXPECT_EQ(lines.back(), kRefunds);
-    EXPECT_EQ(tally_->failedScans, c.failedScans);
-  }
-}
-
-TEST_F(PagedScan, ConcurrentPageQueryThatKeepsFailingEndsTheScanAfterItsPageTasks) {
-  addRows(1000);
-  CapturedJsonLog log;
-  std::atomic<int> done{0};
-  std::atomic<bool> first{true};
-  pagedScanConcurrent(spec(orderTexts()), *tally_, [&](ScanItem&) {
-    if (first.exchange(false)) failNextStatements(3);
-    std::this_thread::sleep_for(50us);
-    ++done;
-  });
-
-  const std::vector<std::string> lines = describe(log.lines());
-  const auto pages = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
-    return line.starts_with("dealAllDataAccountOrder |current page=");
-  });
-  EXPECT_GE(pages, 1);
-  EXPECT_LT(pages, 10);
-  EXPECT_EQ(done, 100 * pages);  // every page handed out was finished before the return
-  EXPECT_EQ(std::count(lines.begin(), lines.end(),
-                       "dealAllDataAccountOrder, Rows Error|error=scan gate closed"),
-            3);
-  EXPECT_EQ(
-      std::count_if(lines.begin(), lines.end(),
-                    [](const std::string& line) { return line.find("迭代结束") != line.npos; }),
-      0);
-  ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines[lines.size() - 2],
-            "dealAllDataAccountOrder2 Panic recovered|reason=scan gate closed");
-  EXPECT_EQ(lines.back(), "dealAllDataAccountOrder2 over");
-  EXPECT_EQ(tally_->failedScans, 1);
 }
 
 }  // namespace

@@ -38,7 +38,9 @@ struct TestSink {
     inserts.push_back(rows.size());
     if (failure && failure(inserts.size())) {
       if (server != nullptr && failureKind == ErrorKind::kUnreachable) server->unreachable();
-      return Error{failureKind, "gone"};
+      Error error{failureKind, "gone"};
+      error.retriedBelow = retriedBelow;
+      return error;
     }
     if (server != nullptr) server->reached();
     for (const Row& row : rows) {
@@ -52,6 +54,7 @@ struct TestSink {
 
   std::function<bool(std::size_t call)> failure;
   ErrorKind failureKind = ErrorKind::kUnreachable;
+  bool retriedBelow = false;  // the failure as a client that has retried it itself returns it
   ServerView* server = nullptr;
   std::vector<std::size_t> inserts;  // rows of each insert call
   std::vector<std::string> stored;
@@ -294,6 +297,23 @@ TEST(BatchDrainTest, TargetFailingAsAWholeIsRetriedButNeverSplit) {
       named += static_cast<std::size_t>(std::count(codes.begin(), codes.end(), ',')) + 1;
     }
     EXPECT_EQ(named, static_cast<std::size_t>(lost));
+  }
+}
+
+// A failure that the sink's client has already retried itself (a MySQL statement that met an
+// outage) is not tried again by the writer; the same failure from a client that retries nothing
+// is.
+TEST(BatchDrainTest, FailureTheClientRetriedIsNotTriedAgain) {
+  for (const bool retriedBelow : {true, false}) {
+    SCOPED_TRACE(retriedBelow);
+    TestSink sink;
+    sink.failure = [](std::size_t) { return true; };
+    sink.failureKind = ErrorKind::kRefused;
+    sink.retriedBelow = retriedBelow;
+    EXPECT_EQ(drain(orderCodes(150), sink).refused, 150);
+    const std::vector<std::size_t> onceEach = {100, 50};
+    const std::vector<std::size_t> fourTriesEach = {100, 100, 100, 100, 50, 50, 50, 50};
+    EXPECT_EQ(sink.inserts, retriedBelow ? onceEach : fourTriesEach);
   }
 }
 

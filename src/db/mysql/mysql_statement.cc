@@ -7,10 +7,9 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
-#include <random>
-#include <thread>
 #include <type_traits>
 
+#include "base/backoff.h"
 #include "common_utils/log/log.h"
 #include "db/mysql/mysql_time.h"
 #include "db/server_log.h"
@@ -21,8 +20,6 @@ namespace {
 namespace log = common_utils::log;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::chrono::milliseconds kFirstRetryPause{500};
-constexpr std::chrono::milliseconds kLastRetryPause{8000};
 // The most room a result's texts are given before they are read.
 constexpr std::size_t kTextsReserved = std::size_t{64} << 20;
 
@@ -383,15 +380,6 @@ bool mayRetry(const Error& error, const BoundStatement& statement) {
   return error.kind != ErrorKind::kUnknownOutcome || onlyReads(statement.sql);
 }
 
-// `pause` give or take a quarter, so that the tasks that met the same outage do not all come
-// back at the same moment.
-std::chrono::milliseconds jittered(std::chrono::milliseconds pause) {
-  thread_local std::minstd_rand random{std::random_device{}()};
-  std::uniform_real_distribution<double> factor(0.75, 1.25);
-  return std::chrono::milliseconds(
-      static_cast<int64_t>(static_cast<double>(pause.count()) * factor(random)));
-}
-
 }  // namespace
 
 Result<StatementOutcome> runStatement(MysqlPool& pool, const BoundStatement& statement,
@@ -399,21 +387,31 @@ Result<StatementOutcome> runStatement(MysqlPool& pool, const BoundStatement& sta
   ServerView& server = pool.view();
   const Clock::time_point ownEnd =
       Clock::now() + (retries ? pool.options().retryFor : std::chrono::milliseconds(0));
-  std::chrono::milliseconds pause = kFirstRetryPause;
+  // Tasks that met the same outage should not all come back at the same moment.
+  Backoff backoff({.first = kFirstRetryPause, .longest = kLongestRetryPause, .jitter = true});
+  // An outage is this layer's to wait for: what it leaves is not tried again above.
+  const auto outageAnswered = [retries](Error error) {
+    error.retriedBelow = retries;
+    return error;
+  };
   for (int attempt = 1;; ++attempt) {
-    if (!server.mayTry()) return serverDown(server);
+    if (!server.mayTry()) return outageAnswered(serverDown(server));
     Result<StatementOutcome> outcome = tryStatement(pool, statement);
     const bool unreachable =
         noteServer(server, outcome.ok() ? Status() : Status(outcome.failure()));
     if (outcome.ok() || !mayRetry(outcome.failure(), statement)) return outcome;
-    const std::chrono::milliseconds wait = jittered(pause);
-    // An outage is waited for only as long as the run waits for this server in all.
-    const Clock::time_point end = unreachable ? std::min(ownEnd, server.waitEnd()) : ownEnd;
-    if (Clock::now() + wait > end) return outcome;
+    // An outage is waited for only as long as the run waits for this server in all, and its
+    // last try comes as that wait ends: a server that still does not answer is held for down.
+    const Clock::time_point serverEnd = unreachable ? server.waitEnd() : Clock::time_point::max();
+    if (serverEnd <= ownEnd) {
+      if (Clock::now() >= serverEnd) return outageAnswered(outcome.failure());
+      backoff.cutTo(serverEnd);
+    } else if (!backoff.endsBy(ownEnd)) {
+      return outageAnswered(outcome.failure());
+    }
     log::Info("MySQL statement retried", log::Error(outcome.error()), log::Int("attempt", attempt),
-              log::Int("pause_ms", wait.count()));
-    if (!server.pause(wait)) return outcome;
-    pause = std::min(pause * 2, kLastRetryPause);
+              log::Int("pause_ms", backoff.next().count()));
+    if (!backoff.wait(&server)) return outageAnswered(outcome.failure());
   }
 }
 

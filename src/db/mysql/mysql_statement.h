@@ -27,7 +27,17 @@ struct StatementOutcome {
 // a growing pause (0.5 s doubled up to 8 s, give or take a quarter), each retry logged "MySQL
 // statement retried", for the pool's retryFor in all, when it cannot have taken effect or only
 // reads: a write whose connection broke after it was sent is never sent again, since it may
-// have run. Any other failure is returned at once. A broken connection leaves the pool.
+// have run. A server that cannot be reached is tried for the last time as the run stops waiting
+// for it (ServerView::waitEnd), which then holds it for down. Any other failure is returned at
+// once. A broken connection leaves the pool.
+//
+// Each failure of a MySQL statement is retried by one layer only, and an outage is this one's.
+// With `retries`, a passing outage that is still there when the statement may wait no longer,
+// and a statement not sent because its server is held for down, come back marked
+// Error::retriedBelow: its callers (the scan's page reader, the MySQL writer) do not try them
+// again, so that nothing waits for the same outage twice. They retry, each in its own way, what
+// the server answered otherwise, and a write whose fate was unknown once the table has told
+// that it was not stored.
 Result<StatementOutcome> runStatement(MysqlPool& pool, const BoundStatement& statement,
                                       bool retries = true);
 

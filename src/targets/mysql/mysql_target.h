@@ -38,7 +38,8 @@ class MysqlTarget {
   const TargetTexts texts;
   static constexpr std::size_t batchRows = kBatchRows;
   static constexpr std::size_t batchBytes = SIZE_MAX;  // 100 records are bound enough
-  // Each statement rides out an outage itself (runStatement).
+  // Each statement rides out an outage itself (runStatement), and the writer does not try
+  // again what the statement has (Error::retriedBelow).
   static constexpr bool retriesOutages = false;
   ServerView* server() const { return db_.serverView(); }
 
