@@ -14,9 +14,7 @@ DwdFAccountReturn orderColumns(const std::string& orderCode, const ReturnFacts& 
   const DataexportOrder& order = facts.order;
   DwdFAccountReturn row;
   row.OrderCode = orderCode;
-  const SalerTexts saler = salerText(facts.earliestSale, SalerForm::kChangesAndReturns);
-  row.SalerName = saler.SalerName;
-  row.SalerDept = saler.SalerDept;
+  fillSaler(row, facts.earliestSale, SalerForm::kChangesAndReturns);
   fillOrderTexts(row, order, facts.filter);
   row.SaleTime = facts.saleTime;
   return row;
@@ -28,15 +26,7 @@ DwdFAccountReturn returnOfReturnMoneyRecord(const ReturnMoneyRecord& record,
                                             const ReturnFacts& facts) {
   DwdFAccountReturn row = orderColumns(record.OrderCode, facts);
   row.ReturnType = returnTypeText(record.ReturnType, facts.order.PayWay, ReturnTypeForm::kReturns);
-  row.ReturnTime = record.ReturnTime;
-  row.ReturnMoney = record.ReturnMoney;
-  row.ReturnSubject = returnSubjectText(record, ReturnSubjectForm::kReturnMoneyRecords);
-  row.SubjectCheck = subjectCheckText(row.ReturnSubject, row.SigningSubject);
-  row.BankFlow = record.BankFlow;
-  row.BankName = record.BankName;
-  const OperateTexts operate = operateTypeText(record, OperateTypeForm::kReturnMoneyRecords);
-  row.OperateType = operate.OperateType;
-  row.OperatePerson = operate.OperatePerson;
+  fillReturnMoneyColumns(row, record);
   row.ReturnMoneyRecordID = record.ID;
   row.ReturnMoneyRecordState = record.State;
   return row;

@@ -12,9 +12,34 @@
 #include "rules/order_texts.h"
 #include "rules/order_times.h"
 #include "rules/product_texts.h"
+#include "rules/return_texts.h"
 #include "rules/status_texts.h"
 
 namespace ao {
+
+// The saler and the department of the sale record the row takes them from.
+template <class Row>
+void fillSaler(Row& row, const OrderSaleRecord& sale, SalerForm form) {
+  const SalerTexts saler = salerText(sale, form);
+  row.SalerName = saler.SalerName;
+  row.SalerDept = saler.SalerDept;
+}
+
+// What returns and return changes show of a return-money record: when and how much came back,
+// from whom (checked against the signing company, which must be filled first), through which
+// bank, and who entered it.
+template <class Row>
+void fillReturnMoneyColumns(Row& row, const ReturnMoneyRecord& record) {
+  row.ReturnTime = record.ReturnTime;
+  row.ReturnMoney = record.ReturnMoney;
+  row.ReturnSubject = returnSubjectText(record, ReturnSubjectForm::kReturnMoneyRecords);
+  row.SubjectCheck = subjectCheckText(row.ReturnSubject, row.SigningSubject);
+  row.BankFlow = record.BankFlow;
+  row.BankName = record.BankName;
+  const OperateTexts operate = operateTypeText(record, OperateTypeForm::kReturnMoneyRecords);
+  row.OperateType = operate.OperateType;
+  row.OperatePerson = operate.OperatePerson;
+}
 
 // The texts of the order that returns and return changes show: phone, company, product and its
 // spec, the signing company, the channels and the refund status.

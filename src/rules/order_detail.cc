@@ -7,9 +7,7 @@ namespace ao {
 DwdFAccountOrder orderDetailOf(const DataexportOrder& order, const OrderDetailFacts& facts) {
   DwdFAccountOrder detail;
   detail.OrderCode = order.OrderCode;
-  const SalerTexts saler = salerText(facts.earliestSale, SalerForm::kOrderDetails);
-  detail.SalerName = saler.SalerName;
-  detail.SalerDept = saler.SalerDept;
+  fillSaler(detail, facts.earliestSale, SalerForm::kOrderDetails);
   const std::string noStoredStatus;
   fillOrderPicture(detail, order,
                    OrderPictureFacts{.filter = facts.filter,

@@ -25,9 +25,7 @@ DwdFAccountOrderChange changeOfSaleRecord(const OrderSaleRecord& sale,
                                           const PerformanceChangeFacts& facts) {
   DwdFAccountOrderChange change;
   change.OrderCode = sale.Ordercode;
-  const SalerTexts saler = salerText(sale, SalerForm::kChangesAndReturns);
-  change.SalerName = saler.SalerName;
-  change.SalerDept = saler.SalerDept;
+  fillSaler(change, sale, SalerForm::kChangesAndReturns);
   fillOrderColumns(change, facts, OrderStatusForm::kCompleted);
   change.SaleTime = sale.StatisticsTime;
   change.ChangeValue = sale.ChangeValue;
@@ -40,9 +38,7 @@ DwdFAccountOrderChange changeOfRefund(const RefundRecord& refund, const OrderSal
                                       const PerformanceChangeFacts& facts) {
   DwdFAccountOrderChange change;
   change.OrderCode = refund.OrderCode;
-  const SalerTexts saler = salerText(latestSale, SalerForm::kChangesAndReturns);
-  change.SalerName = saler.SalerName;
-  change.SalerDept = saler.SalerDept;
+  fillSaler(change, latestSale, SalerForm::kChangesAndReturns);
   fillOrderColumns(change, facts, OrderStatusForm::kPaid);
   change.SaleTime = refund.RefundTime;
   change.ChangeValue = refundChange(refund.RefundMoney);

@@ -29,22 +29,12 @@ DwdFAccountReturnChange returnChangeOfSaleRecord(const OrderSaleRecord& sale,
   const ReturnMoneyRecord& ret = facts.firstReturn;
   DwdFAccountReturnChange row;
   row.OrderCode = sale.Ordercode;
-  const SalerTexts saler = salerText(sale, SalerForm::kReturnChangesFromSales);
-  row.SalerName = saler.SalerName;
-  row.SalerDept = saler.SalerDept;
+  fillSaler(row, sale, SalerForm::kReturnChangesFromSales);
   fillOrderColumns(row, facts);
   row.SaleTime = sale.StatisticsTime;
-  row.ReturnTime = ret.ReturnTime;
-  row.ReturnMoney = ret.ReturnMoney;
+  fillReturnMoneyColumns(row, ret);
   row.ChangeValue = sale.ChangeValue;
   row.ChangeReason = sale.ChangeReason;
-  row.ReturnSubject = returnSubjectText(ret, ReturnSubjectForm::kReturnMoneyRecords);
-  row.SubjectCheck = subjectCheckText(row.ReturnSubject, row.SigningSubject);
-  row.BankFlow = ret.BankFlow;
-  row.BankName = ret.BankName;
-  const OperateTexts operate = operateTypeText(ret, OperateTypeForm::kReturnMoneyRecords);
-  row.OperateType = operate.OperateType;
-  row.OperatePerson = operate.OperatePerson;
   row.OrderSaleRecordID = sale.ID;
   return row;
 }
@@ -54,9 +44,7 @@ DwdFAccountReturnChange returnChangeOfRefund(const RefundRecord& refund,
   const DataexportOrder& order = facts.order;
   DwdFAccountReturnChange row;
   row.OrderCode = refund.OrderCode;
-  const SalerTexts saler = salerText(facts.latestSale, SalerForm::kChangesAndReturns);
-  row.SalerName = saler.SalerName;
-  row.SalerDept = saler.SalerDept;
+  fillSaler(row, facts.latestSale, SalerForm::kChangesAndReturns);
   fillOrderColumns(row, facts);
   row.SaleTime = refund.RefundTime;
   row.ReturnTime = order.PayTime;
