@@ -143,7 +143,7 @@ std::string quotedColumns(std::span<const std::string_view> names) {
 // Every table the runs read, each with the columns read of it and the handle it is read on; the
 // stored order details only where account_order_ck reads them (account_order_mysql rewrites
 // them, and checks them as a target).
-std::vector<ReadTable> readTables(CheckedTarget target) {
+std::vector<ReadTable> readTables(const CheckedTarget& target) {
   using mysql_detail::selectList;
   std::vector<ReadTable> tables = {
       {AnalysisDB, "Mysql.Dbname", DataexportOrder::TableName(), selectList<DataexportOrder>()},
@@ -162,7 +162,7 @@ std::vector<ReadTable> readTables(CheckedTarget target) {
       {VelmorSubjectDB, "Mysql.Dbname3", "Velmor_subjectdb.dwd_f_userbase_baseinfo",
        "id,userid,l_registedate"},
   };
-  if (target == CheckedTarget::kClickhouse) {
+  if (target.readsStoredOrderDetails) {
     tables.push_back({AnalysisDB, "Mysql.Dbname", DwdFAccountOrder::TableName(mysqlTableSet()),
                       quotedColumns(named_lookups_detail::kOrderDetailColumns)});
   }
@@ -170,7 +170,7 @@ std::vector<ReadTable> readTables(CheckedTarget target) {
 }
 
 // Each table read, by a statement that reads its columns and no row.
-void checkReadTables(Checks& checks, CheckedTarget target) {
+void checkReadTables(Checks& checks, const CheckedTarget& target) {
   for (const ReadTable& read : readTables(target)) {
     if (!read.db.isOpen()) continue;  // already failed above
     const std::string what = "source table " + read.table;
@@ -208,20 +208,46 @@ void checkRunLedger(Checks& checks) {
   checks.off(what, "no such table in Mysql.Dbname: runs are not recorded");
 }
 
-void checkTables(Checks& checks, const TableChecks& tables) {
-  for (const TableCheck& table : tables) checks.add("table " + table.table, table.status);
+void checkTarget(Checks& checks, const CheckedTarget& target) {
+  const TargetCheck found = target.check();
+  if (!found.handle.empty()) checks.add(found.handle, found.reached);
+  if (!found.reached.ok()) return;
+  for (const TableCheck& table : found.tables) checks.add("table " + table.table, table.status);
+}
+
+TargetCheck checkClickhouseTarget() {
+  if (Status opened = InitClickhouse(); !opened.ok()) return {"ClickHouse", opened};
+  TargetCheck found{.handle = "ClickHouse Clickhouse.Host (" + redactUrl(GF.Clickhouse.Host) + "/" +
+                              GF.Clickhouse.DB + ")"};
+  if (!ClickhouseDB.isOpen()) {
+    found.reached = Error{ErrorKind::kUnreachable, ClickhouseDB.openError()};
+    return found;
+  }
+  found.tables = ClickhouseTarget(ClickhouseDB).check();
+  return found;
+}
+
+// The MySQL target's handle has had its line with the sources'.
+TargetCheck checkMysqlTarget() {
+  if (!AnalysisDB.isOpen()) return {"", Error{ErrorKind::kUnreachable, AnalysisDB.openError()}};
+  return {.tables = MysqlTarget(AnalysisDB, mysqlTableSet()).check()};
 }
 
 }  // namespace
 
-int runChecks(CheckedTarget target, const std::string& configPath) {
+const CheckedTarget kClickhouseChecked{.readsStoredOrderDetails = true,
+                                       .check = checkClickhouseTarget};
+const CheckedTarget kMysqlChecked{.readsStoredOrderDetails = false, .check = checkMysqlTarget};
+
+int runChecks(const CheckedTarget& target, const std::string& configPath) {
   Checks checks;
   checks.pass("configuration " + configPath);
   checkSchedule(checks);
   checkTimeZone(checks);
   checkLogFile(checks);
   // The start-up lines of the handles would only repeat what the checks say.
-  log::InitLog({log::Level("error")});
+  // Should this fail, those lines are only shown as well.
+  (void)log::InitLog({log::Level("error")});
   InitMysql();
   checkMysql(checks, "Mysql.Dbname", GF.Mysql.Dbname, AnalysisDB);
   checkMysql(checks, "Mysql.Dbname2", GF.Mysql.Dbname2, VelmorDB);
@@ -229,22 +255,7 @@ int runChecks(CheckedTarget target, const std::string& configPath) {
   checkReadTables(checks, target);
   checkLockDirectory(checks);
   if (AnalysisDB.isOpen()) checkRunLedger(checks);
-  if (target == CheckedTarget::kClickhouse) {
-    if (Status opened = InitClickhouse(); !opened.ok()) {
-      checks.fail("ClickHouse", opened.error());
-    } else {
-      const std::string what = "ClickHouse Clickhouse.Host (" + redactUrl(GF.Clickhouse.Host) +
-                               "/" + GF.Clickhouse.DB + ")";
-      if (ClickhouseDB.isOpen()) {
-        checks.pass(what);
-        checkTables(checks, ClickhouseTarget(ClickhouseDB).check());
-      } else {
-        checks.fail(what, ClickhouseDB.openError());
-      }
-    }
-  } else if (AnalysisDB.isOpen()) {
-    checkTables(checks, MysqlTarget(AnalysisDB, mysqlTableSet()).check());
-  }
+  checkTarget(checks, target);
   std::fflush(stdout);
   return checks.failed() ? kExitFailed : kExitSucceeded;
 }

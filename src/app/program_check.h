@@ -7,12 +7,35 @@
 
 #include <string>
 
+#include "base/result.h"
+#include "targets/table_check.h"
+
 namespace ao {
 
-enum class CheckedTarget { kClickhouse, kMysql };
+// What the checks found of a program's target.
+struct TargetCheck {
+  // The target's own handle, where the MySQL handles' lines do not cover it (empty: none), and
+  // whether it was reached; its tables are checked only then.
+  std::string handle{};
+  Status reached{};
+  TableChecks tables{};
+};
+
+// What the checks ask of a program's target. One per target.
+struct CheckedTarget {
+  // Whether a run reads the order details an earlier run stored (account_order_ck does;
+  // account_order_mysql rewrites them and checks them as its target).
+  bool readsStoredOrderDetails;
+  // Opens the target's handle if it has its own and checks its tables, once the MySQL handles
+  // are open.
+  TargetCheck (*check)();
+};
+
+extern const CheckedTarget kClickhouseChecked;
+extern const CheckedTarget kMysqlChecked;
 
 // Runs every check after start-up has read the configuration at `configPath`; kExitSucceeded
 // when all passed, kExitFailed otherwise.
-int runChecks(CheckedTarget target, const std::string& configPath);
+int runChecks(const CheckedTarget& target, const std::string& configPath);
 
 }  // namespace ao

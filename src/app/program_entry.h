@@ -10,11 +10,11 @@ namespace ao {
 // What sets the two programs apart.
 struct Program {
   RunDriver driver;
-  CheckedTarget target;
+  const CheckedTarget& target;
 };
 
-inline constexpr Program kClickhouseProgram{dealDataForClickhouse, CheckedTarget::kClickhouse};
-inline constexpr Program kMysqlProgram{dealData, CheckedTarget::kMysql};
+inline constexpr Program kClickhouseProgram{dealDataForClickhouse, kClickhouseChecked};
+inline constexpr Program kMysqlProgram{dealData, kMysqlChecked};
 
 // The process's exit status (main_routine.h).
 int programMain(int argc, char** argv, const Program& program);
