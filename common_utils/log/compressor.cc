@@ -22,11 +22,11 @@ std::string SystemError(std::string_view what, const std::string& path) {
 ao::Status WriteGzip(int in, int out, const std::string& gz_path) {
   // zlib closes the descriptor it is given; keep `out` for the fsync.
   const int zlib_fd = dup(out);
-  if (zlib_fd < 0) return ao::Error{SystemError("dup", gz_path)};
+  if (zlib_fd < 0) return ao::Error{ao::ErrorKind::kFailed, SystemError("dup", gz_path)};
   gzFile gz = gzdopen(zlib_fd, "wb");
   if (gz == nullptr) {
     close(zlib_fd);
-    return ao::Error{"gzdopen " + gz_path + ": out of memory"};
+    return ao::Error{ao::ErrorKind::kFailed, "gzdopen " + gz_path + ": out of memory"};
   }
   std::vector<char> buffer(64 * 1024);
   while (true) {
@@ -35,19 +35,20 @@ ao::Status WriteGzip(int in, int out, const std::string& gz_path) {
     if (n < 0) {
       const std::string error = std::strerror(errno);
       gzclose(gz);
-      return ao::Error{"read for " + gz_path + ": " + error};
+      return ao::Error{ao::ErrorKind::kFailed, "read for " + gz_path + ": " + error};
     }
     if (n == 0) break;
     if (gzwrite(gz, buffer.data(), static_cast<unsigned>(n)) != static_cast<int>(n)) {
       int code = 0;
       const std::string error = gzerror(gz, &code);
       gzclose(gz);
-      return ao::Error{"gzwrite " + gz_path + ": " + error};
+      return ao::Error{ao::ErrorKind::kFailed, "gzwrite " + gz_path + ": " + error};
     }
   }
-  if (gzclose(gz) != Z_OK) return ao::Error{"gzclose " + gz_path + ": write failed"};
+  if (gzclose(gz) != Z_OK)
+    return ao::Error{ao::ErrorKind::kFailed, "gzclose " + gz_path + ": write failed"};
   // The plain copy is removed next: the compressed one must be on disk first.
-  if (fsync(out) != 0) return ao::Error{SystemError("fsync", gz_path)};
+  if (fsync(out) != 0) return ao::Error{ao::ErrorKind::kFailed, SystemError("fsync", gz_path)};
   return {};
 }
 
@@ -55,12 +56,12 @@ ao::Status WriteGzip(int in, int out, const std::string& gz_path) {
 
 ao::Status CompressFile(const std::string& path) {
   const int in = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return ao::Error{SystemError("compress: open", path)};
+  if (in < 0) return ao::Error{ao::ErrorKind::kFailed, SystemError("compress: open", path)};
   struct stat info {};
   if (fstat(in, &info) != 0) {
     const std::string error = SystemError("compress: stat", path);
     close(in);
-    return ao::Error{error};
+    return ao::Error{ao::ErrorKind::kFailed, error};
   }
   const std::string gz_path = path + ".gz";
   const int out =
@@ -68,16 +69,18 @@ ao::Status CompressFile(const std::string& path) {
   if (out < 0) {
     const std::string error = SystemError("compress: create", gz_path);
     close(in);
-    return ao::Error{error};
+    return ao::Error{ao::ErrorKind::kFailed, error};
   }
   ao::Status status = WriteGzip(in, out, gz_path);
   close(in);
-  if (close(out) != 0 && status.ok()) status = ao::Error{SystemError("close", gz_path)};
+  if (close(out) != 0 && status.ok())
+    status = ao::Error{ao::ErrorKind::kFailed, SystemError("close", gz_path)};
   if (!status.ok()) {
     unlink(gz_path.c_str());
     return status;
   }
-  if (unlink(path.c_str()) != 0) return ao::Error{SystemError("compress: remove", path)};
+  if (unlink(path.c_str()) != 0)
+    return ao::Error{ao::ErrorKind::kFailed, SystemError("compress: remove", path)};
   return {};
 }
 

@@ -13,7 +13,8 @@ ao::Status StdoutWriter::WriteLine(std::string_view line) {
   const bool ok = written == line.size() && fflush_unlocked(stdout) == 0;
   const int error = errno;
   funlockfile(stdout);
-  if (!ok) return ao::Error{std::string("write stdout: ") + std::strerror(error)};
+  if (!ok)
+    return ao::Error{ao::ErrorKind::kFailed, std::string("write stdout: ") + std::strerror(error)};
   return {};
 }
 

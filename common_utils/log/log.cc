@@ -89,7 +89,7 @@ ao::Status InitLog(const std::vector<Option>& options) {
     // `previous` goes here, outside the lock: its file writer may still finish compressions.
     return {};
   } catch (const std::exception& e) {
-    return ao::Error{std::string("InitLog: ") + e.what()};
+    return ao::Error{ao::ErrorKind::kFailed, std::string("InitLog: ") + e.what()};
   }
 }
 

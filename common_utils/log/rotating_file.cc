@@ -31,7 +31,7 @@ ao::Status MakeDirectories(const std::string& dir) {
     struct stat info {};
     if (stat(part.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
     if (mkdir(part.c_str(), 0744) != 0 && errno != EEXIST) {
-      return ao::Error{SystemError("mkdir", part)};
+      return ao::Error{ao::ErrorKind::kFailed, SystemError("mkdir", part)};
     }
   }
   return {};
@@ -49,28 +49,36 @@ ao::Status CheckLogFile(const std::string& path) {
   struct stat info {};
   if (stat(path.c_str(), &info) == 0) {
     if (S_ISDIR(info.st_mode)) {
-      return ao::Error{"cannot open " + path + " for appending: " + std::strerror(EISDIR)};
+      return ao::Error{ao::ErrorKind::kFailed,
+                       "cannot open " + path + " for appending: " + std::strerror(EISDIR)};
     }
     // Non-blocking: a FIFO without a reader is refused at once instead of holding start-up.
     const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return ao::Error{"cannot open " + path + " for appending: " + std::strerror(errno)};
+    if (fd < 0)
+      return ao::Error{ao::ErrorKind::kFailed,
+                       "cannot open " + path + " for appending: " + std::strerror(errno)};
     close(fd);
     return {};
   }
-  if (errno != ENOENT && errno != ENOTDIR) return ao::Error{SystemError("stat", path)};
+  if (errno != ENOENT && errno != ENOTDIR)
+    return ao::Error{ao::ErrorKind::kFailed, SystemError("stat", path)};
   for (std::string dir = Directory(path);; dir = Directory(dir)) {
     const std::string shown = dir.empty() ? "." : dir;
     if (stat(shown.c_str(), &info) == 0) {
       if (!S_ISDIR(info.st_mode)) {
-        return ao::Error{"cannot create " + path + ": " + shown + " is not a directory"};
+        return ao::Error{ao::ErrorKind::kFailed,
+                         "cannot create " + path + ": " + shown + " is not a directory"};
       }
       if (access(shown.c_str(), W_OK | X_OK) != 0) {
-        return ao::Error{"cannot create " + path + " in " + shown + ": " + std::strerror(errno)};
+        return ao::Error{ao::ErrorKind::kFailed,
+                         "cannot create " + path + " in " + shown + ": " + std::strerror(errno)};
       }
       return {};
     }
-    if (errno != ENOENT && errno != ENOTDIR) return ao::Error{SystemError("stat", shown)};
-    if (dir.empty() || dir == "/") return ao::Error{SystemError("stat", shown)};
+    if (errno != ENOENT && errno != ENOTDIR)
+      return ao::Error{ao::ErrorKind::kFailed, SystemError("stat", shown)};
+    if (dir.empty() || dir == "/")
+      return ao::Error{ao::ErrorKind::kFailed, SystemError("stat", shown)};
   }
 }
 
@@ -85,8 +93,9 @@ ao::Status RotatingFile::WriteLine(std::string_view line) {
   std::lock_guard lock(mutex_);
   const auto length = static_cast<int64_t>(line.size());
   if (length > options_.max_bytes) {
-    return ao::Error{"write length " + std::to_string(length) + " exceeds maximum file size " +
-                     std::to_string(options_.max_bytes) + " of " + options_.path};
+    return ao::Error{ao::ErrorKind::kFailed,
+                     "write length " + std::to_string(length) + " exceeds maximum file size " +
+                         std::to_string(options_.max_bytes) + " of " + options_.path};
   }
   if (fd_ < 0) {
     if (ao::Status status = OpenExistingOrNew(line.size()); !status.ok()) return status;
@@ -99,7 +108,7 @@ ao::Status RotatingFile::WriteLine(std::string_view line) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       size_ += static_cast<int64_t>(done);
-      return ao::Error{SystemError("write", options_.path)};
+      return ao::Error{ao::ErrorKind::kFailed, SystemError("write", options_.path)};
     }
     done += static_cast<size_t>(n);
   }
@@ -115,11 +124,11 @@ ao::Status RotatingFile::OpenExistingOrNew(size_t next_write) {
     // A missing file, or a missing directory on the way (even one blocked by a plain file):
     // OpenNew creates what it can and names what it cannot.
     if (errno == ENOENT || errno == ENOTDIR) return OpenNew();
-    return ao::Error{SystemError("stat", options_.path)};
+    return ao::Error{ao::ErrorKind::kFailed, SystemError("stat", options_.path)};
   }
   if (info.st_size + static_cast<int64_t>(next_write) > options_.max_bytes) return Rotate();
   fd_ = open(options_.path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  if (fd_ < 0) return ao::Error{SystemError("open", options_.path)};
+  if (fd_ < 0) return ao::Error{ao::ErrorKind::kFailed, SystemError("open", options_.path)};
   size_ = info.st_size;
   return {};
 }
@@ -138,12 +147,13 @@ ao::Status RotatingFile::OpenNew() {
   if (Exists(options_.path)) {
     const std::string backup = BackupName();
     if (rename(options_.path.c_str(), backup.c_str()) != 0) {
-      return ao::Error{SystemError("rename to " + backup + ":", options_.path)};
+      return ao::Error{ao::ErrorKind::kFailed,
+                       SystemError("rename to " + backup + ":", options_.path)};
     }
     if (options_.compress) compressor_.Submit(backup);
   }
   fd_ = open(options_.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
-  if (fd_ < 0) return ao::Error{SystemError("open", options_.path)};
+  if (fd_ < 0) return ao::Error{ao::ErrorKind::kFailed, SystemError("open", options_.path)};
   size_ = 0;
   return {};
 }

@@ -12,7 +12,7 @@ namespace ao {
 namespace {
 
 Error failed(const std::string& step, const std::string& file) {
-  return Error(step + " " + file + ": " + std::strerror(errno));
+  return Error{ErrorKind::kFailed, step + " " + file + ": " + std::strerror(errno)};
 }
 
 Status writeAll(int fd, std::string_view text, const std::string& file) {

@@ -23,8 +23,6 @@ enum class ErrorKind {
 };
 
 struct Error {
-  Error(std::string text) : message(std::move(text)) {}  // NOLINT(google-explicit-constructor)
-  Error(const char* text) : message(text) {}             // NOLINT(google-explicit-constructor)
   Error(ErrorKind errorKind, std::string text, unsigned errorCode = 0)
       : kind(errorKind), message(std::move(text)), code(errorCode) {}
 
@@ -39,7 +37,7 @@ struct Error {
 
 // Either a value or an error.
 template <class T>
-class Result {
+class [[nodiscard]] Result {
  public:
   Result(T value) : state_(std::move(value)) {}      // NOLINT(google-explicit-constructor)
   Result(Error error) : state_(std::move(error)) {}  // NOLINT(google-explicit-constructor)
@@ -65,7 +63,7 @@ class Result {
 };
 
 // Success, or an error.
-class Status {
+class [[nodiscard]] Status {
  public:
   Status() = default;
   Status(Error error) : error_(std::move(error)), failed_(true) {}  // NOLINT
@@ -77,7 +75,7 @@ class Status {
   ErrorKind kind() const { return error_.kind; }
 
  private:
-  Error error_{""};
+  Error error_{ErrorKind::kFailed, ""};
   bool failed_ = false;
 };
 

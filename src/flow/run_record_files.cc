@@ -19,7 +19,7 @@ void writeFile(const std::string& path, const RunRecord& record,
   try {
     written = replaceFile(path, textOf(record));
   } catch (const std::exception& e) {
-    written = Error(e.what());
+    written = Error{ErrorKind::kFailed, e.what()};
   }
   if (!written.ok()) {
     log::Info("run record not written", log::String("path", path), log::Error(written.error()));

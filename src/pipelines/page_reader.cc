@@ -24,10 +24,11 @@ Result<int64_t> lastId(const RowSet& rows) {
     if (!isIdColumn(columns[column])) continue;
     int64_t id = 0;
     const Status read = assignCell(rows.at(rows.size() - 1, column), id);
-    if (!read.ok()) return Error{"the id of a page's last row: " + read.error()};
+    if (!read.ok())
+      return Error{ErrorKind::kBadData, "the id of a page's last row: " + read.error()};
     return id;
   }
-  return Error{"the page has no id column"};
+  return Error{ErrorKind::kBadData, "the page has no id column"};
 }
 
 }  // namespace
@@ -62,7 +63,7 @@ Result<std::optional<Page>> PageReader::next() {
     Result<RowSet> rows = source_.query(select);
     if (rows.ok()) return taken(std::move(*rows));
     log::Info(failureMessage_, log::Error(rows.error()));
-    if (rows.failure().retriedBelow || attempt == kScanPageRetries) return Error{rows.error()};
+    if (rows.failure().retriedBelow || attempt == kScanPageRetries) return rows.failure();
     if (!backoff.wait(source_.server)) {
       done_ = stopped_ = true;
       return std::optional<Page>();
@@ -76,7 +77,7 @@ Result<std::optional<Page>> PageReader::taken(RowSet rows) {
     done_ = true;
   } else {
     const Result<int64_t> last = lastId(page.rows);
-    if (!last.ok()) return Error{last.error()};
+    if (!last.ok()) return last.failure();
     below_ = *last;
   }
   return std::optional<Page>(std::move(page));

@@ -79,7 +79,7 @@ Status handPagesOnInOrder(PageReader& reader, const PageWork& work, const ScanTe
   for (;;) {
     Result<std::optional<Page>> page = reader.next();
     if (!page.ok()) {
-      read = Error{page.error()};
+      read = page.failure();
       break;
     }
     if (!page->has_value()) break;
@@ -112,7 +112,7 @@ Status handPagesOnConcurrently(PageReader& reader, const PageWork& work, const S
   for (;;) {
     slots.acquire();
     Result<std::optional<Page>> page = reader.next();
-    if (!page.ok()) return Error{page.error()};
+    if (!page.ok()) return page.failure();
     if (!page->has_value()) return Status();
     handoff.push(std::move(**page));
   }

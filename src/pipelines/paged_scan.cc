@@ -46,7 +46,8 @@ void logEnd(const ScanRun& run, int64_t count, Clock::time_point start, bool sto
 template <class HandOn>
 void scan(const ScanRun& run, HandOn handOn) noexcept {
   guardScan(run.texts, run.tally, [&run, &handOn](std::atomic<bool>& failed) -> Status {
-    if (!run.queries.count || !run.queries.page) return Error{"no database handle"};
+    if (!run.queries.count || !run.queries.page)
+      return Error{ErrorKind::kFailed, "no database handle"};
     const Clock::time_point start = Clock::now();
     const int64_t count = countRows(run, failed);
     PageReader reader(PageSource{.table = run.source.table,

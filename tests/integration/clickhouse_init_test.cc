@@ -129,7 +129,8 @@ TEST(InitClickhouseTest, MissingTimeZoneEndsTheStepBeforeTheHandle) {
   useServer(test::serverSetting("AO_CK_HOST"));
   ClickhouseDB = ClickhouseClient();
   CapturedLog log;
-  Status status = initClickhouseInZone(Error{"Asia/Shanghai not found in timezone database"});
+  Status status = initClickhouseInZone(
+      Error{ErrorKind::kNotFound, "Asia/Shanghai not found in timezone database"});
   EXPECT_EQ(status.error(), "Asia/Shanghai not found in timezone database");
 
   const std::vector<Line> lines = log.lines();

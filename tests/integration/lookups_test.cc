@@ -188,12 +188,16 @@ class Lookups : public ::testing::Test {
 
   static void TearDownTestSuite() {
     const MysqlDB& server = sources_->subject.server();
-    server.exec(
-        "DELETE FROM Velmor_subjectdb.dwd_f_userbase_id_mapping WHERE position_id "
-        "BETWEEN ? AND ?",
-        {kPositionBase, kPositionBase + 9});
-    server.exec("DELETE FROM Velmor_subjectdb.dwd_f_userbase_baseinfo WHERE userid IN (?,?)",
-                {kUserPrefix + "a", kUserPrefix + "b"});
+    EXPECT_TRUE(server
+                    .exec("DELETE FROM Velmor_subjectdb.dwd_f_userbase_id_mapping WHERE "
+                          "position_id BETWEEN ? AND ?",
+                          {kPositionBase, kPositionBase + 9})
+                    .ok());
+    EXPECT_TRUE(
+        server
+            .exec("DELETE FROM Velmor_subjectdb.dwd_f_userbase_baseinfo WHERE userid IN (?,?)",
+                  {kUserPrefix + "a", kUserPrefix + "b"})
+            .ok());
     delete sources_;
   }
 
@@ -304,55 +308,78 @@ TEST_F(Lookups, FailuresAreErrorsNotMissingRows) {
 // Each lookup sends its own condition text, order and row limit, with the key bound.
 TEST_F(Lookups, StatementTexts) {
   const std::string position = std::to_string(kMappedToUser);
-  const std::vector<std::pair<std::function<void(const Handles&, bool)>, std::string>> cases = {
-      {[](const Handles& h, bool logged) { one(*h.velmor, kEarliestSaleRecord, "S1", logged); },
+  const std::vector<std::pair<std::function<bool(const Handles&, bool)>, std::string>> cases = {
+      {[](const Handles& h, bool logged) {
+         return one(*h.velmor, kEarliestSaleRecord, "S1", logged).ok();
+       },
        "FROM `order_sale_record` WHERE ordercode = 'S1'  ORDER BY id asc LIMIT 1\n"},
-      {[](const Handles& h, bool logged) { one(*h.velmor, kLatestSaleRecord, "S1", logged); },
+      {[](const Handles& h, bool logged) {
+         return one(*h.velmor, kLatestSaleRecord, "S1", logged).ok();
+       },
        "FROM `order_sale_record` WHERE ordercode = 'S1'  ORDER BY id desc LIMIT 1\n"},
       {[](const Handles& h, bool logged) {
-         one(*h.velmor, kEarliestSaleRecordTightSql, "S1", logged);
+         return one(*h.velmor, kEarliestSaleRecordTightSql, "S1", logged).ok();
        },
        "FROM `order_sale_record` WHERE ordercode ='S1'  ORDER BY id asc LIMIT 1\n"},
       {[](const Handles& h, bool logged) {
-         one(*h.velmor, kLatestSaleRecordTightSql, "S1", logged);
+         return one(*h.velmor, kLatestSaleRecordTightSql, "S1", logged).ok();
        },
        "FROM `order_sale_record` WHERE ordercode ='S1'  ORDER BY id desc LIMIT 1\n"},
       {[](const Handles& h, bool logged) {
-         one(*h.velmor, kFirstEffectiveSaleRecord, "S1", logged);
+         return one(*h.velmor, kFirstEffectiveSaleRecord, "S1", logged).ok();
        },
        "FROM `order_sale_record` WHERE ordercode ='S1' AND state !=2 AND state !=-2  "
        "ORDER BY id asc LIMIT 1\n"},
-      {[](const Handles& h, bool logged) { one(*h.analysis, kOrderOfCode, "O1", logged); },
+      {[](const Handles& h, bool logged) {
+         return one(*h.analysis, kOrderOfCode, "O1", logged).ok();
+       },
        "FROM `dataexport_order` WHERE order_code ='O1'  ORDER BY id asc LIMIT 1\n"},
       {[](const Handles& h, bool logged) {
-         singleFirst(*h.analysis, kOrderDetailOfCode,
-                     DwdFAccountOrder::TableName(MysqlTableSet::kPlain), "D1", logged);
+         return singleFirst(*h.analysis, kOrderDetailOfCode,
+                            DwdFAccountOrder::TableName(MysqlTableSet::kPlain), "D1", logged)
+             .ok();
        },
        "FROM `dwd_f_account_order` WHERE order_code ='D1'  ORDER BY id asc LIMIT 1\n"},
-      {[](const Handles& h, bool logged) { one(*h.analysis, kContractOfOrder, "C1", logged); },
+      {[](const Handles& h, bool logged) {
+         return one(*h.analysis, kContractOfOrder, "C1", logged).ok();
+       },
        "FROM `contract` WHERE order_code = 'C1'  ORDER BY id asc LIMIT 1\n"},
-      {[](const Handles& h, bool logged) { one(*h.subject, kUserOfUserid, "U1", logged); },
+      {[](const Handles& h, bool logged) {
+         return one(*h.subject, kUserOfUserid, "U1", logged).ok();
+       },
        "FROM `dwd_f_userbase_baseinfo` WHERE userid = 'U1'  ORDER BY id asc LIMIT 1\n"},
-      {[&](const Handles& h, bool logged) { enterpriseRegisterTime(*h.subject, position, logged); },
+      {[&](const Handles& h, bool logged) {
+         return enterpriseRegisterTime(*h.subject, position, logged).ok();
+       },
        " FROM Velmor_subjectdb.dwd_f_userbase_id_mapping AS m LEFT JOIN "
        "Velmor_subjectdb.dwd_f_userbase_baseinfo AS b ON m.userid = b.userid "
        "WHERE m.position_id = '" +
            position + "' ORDER BY m.id, b.id\n"},
-      {[](const Handles& h, bool logged) { one(*h.analysis, kFirstPaidReturn, "R1", logged); },
+      {[](const Handles& h, bool logged) {
+         return one(*h.analysis, kFirstPaidReturn, "R1", logged).ok();
+       },
        "FROM `return_money_record` WHERE order_code = 'R1' AND state = 1 "
        "ORDER BY return_time asc, id asc LIMIT 1\n"},
-      {[](const Handles& h, bool logged) { every(*h.analysis, kReturnsOfOrder, "R1", logged); },
+      {[](const Handles& h, bool logged) {
+         return every(*h.analysis, kReturnsOfOrder, "R1", logged).ok();
+       },
        "FROM `return_money_record` WHERE order_code = 'R1' \n"},
-      {[](const Handles& h, bool logged) { one(*h.analysis, kReturnOfOrder, "R1", logged); },
+      {[](const Handles& h, bool logged) {
+         return one(*h.analysis, kReturnOfOrder, "R1", logged).ok();
+       },
        "FROM `return_money_record` WHERE order_code ='R1'  ORDER BY id asc LIMIT 1\n"},
-      {[](const Handles& h, bool logged) { one(*h.analysis, kWeixinPayOfTradeNo, "T1", logged); },
+      {[](const Handles& h, bool logged) {
+         return one(*h.analysis, kWeixinPayOfTradeNo, "T1", logged).ok();
+       },
        "FROM `weixin_pay` WHERE out_trade_no = 'T1'  ORDER BY id asc LIMIT 1\n"},
-      {[](const Handles& h, bool logged) { one(*h.analysis, kAliPayOfTradeNo, "T2", logged); },
+      {[](const Handles& h, bool logged) {
+         return one(*h.analysis, kAliPayOfTradeNo, "T2", logged).ok();
+       },
        "FROM `ali_pay` WHERE out_trade_no = 'T2'  ORDER BY id asc LIMIT 1\n"},
   };
   for (const auto& [run, fragment] : cases) {
-    run(handles(), false);  // every row exists: nothing to show
-    run(handles(), true);
+    EXPECT_TRUE(run(handles(), false)) << fragment;  // logs nothing
+    EXPECT_TRUE(run(handles(), true)) << fragment;
     const std::vector<std::string> lines = takeStatementLines();
     ASSERT_EQ(lines.size(), 1u) << fragment;
     EXPECT_TRUE(lines[0].ends_with(fragment)) << lines[0] << "\nwanted the end: " << fragment;

@@ -63,24 +63,6 @@ ScanTexts refundReturnChangeTexts() {
   return texts;
 }
 
-// A line as "msg|key=value|key=value", the duration's value left out (it varies).
-std::string describe(const Json& line) {
-  std::string text = line["msg"].get<std::string>();
-  for (const std::string& key : CapturedJsonLog::keysAfterLine(line)) {
-    if (key == "msg") continue;
-    text += "|" + key;
-    if (key != "处理时长")
-      text += "=" + (line[key].is_string() ? line[key].get<std::string>() : line[key].dump());
-  }
-  return text;
-}
-
-std::vector<std::string> describe(const std::vector<Json>& lines) {
-  std::vector<std::string> texts;
-  for (const Json& line : lines) texts.push_back(describe(line));
-  return texts;
-}
-
 size_t countMessage(const std::vector<Json>& lines, const std::string& message) {
   return std::count_if(lines.begin(), lines.end(),
                        [&](const Json& line) { return line["msg"] == message; });
@@ -174,7 +156,7 @@ TEST_F(PagedScan, ReadsEveryMatchingRowByPagesOfAHundredHighestIdFirst) {
     expected.push_back(std::string(kRefunds) + " 迭代结束|数据总量=" + count);
     expected.push_back(std::string(kRefunds) + "|处理时长");
     expected.push_back(kRefunds);
-    EXPECT_EQ(describe(log.lines()), expected);
+    EXPECT_EQ(log.described(), expected);
     EXPECT_TRUE(log.lines()[log.lines().size() - 2]["处理时长"].is_number_float());
     EXPECT_EQ(tally_->failedScans, 0);
   }
@@ -216,7 +198,7 @@ TEST_F(PagedScan, KeylessRowsYieldNothingAndUnreadableRowsGoOnAsRead) {
     EXPECT_TRUE(items[0].AutoUpdate.has_value());
     EXPECT_EQ(items[1].Code, "a");
     EXPECT_EQ(items[1].Amount, 5);
-    std::vector<std::string> lines = describe(log.lines());
+    std::vector<std::string> lines = log.described();
     for (std::string& line : lines) {  // the conversion's own words are not ours to fix
       if (const size_t at = line.find("error=column amount: "); at != std::string::npos) {
         line.resize(at + std::string_view("error=column amount: ").size());
@@ -301,7 +283,7 @@ TEST_F(PagedScan, ConcurrentModeProcessesAtMostFivePagesAtATime) {
   EXPECT_EQ(ids.size(), 1200u);
   EXPECT_EQ(std::set<int64_t>(ids.begin(), ids.end()).size(), 1200u);
 
-  std::vector<std::string> lines = describe(log.lines());
+  std::vector<std::string> lines = log.described();
   ASSERT_EQ(lines.size(), 1u + 13u + 3u);
   EXPECT_EQ(lines[0], "dealAllDataAccountOrder|总数是=1200");
   std::vector<std::string> pages(lines.begin() + 1, lines.begin() + 14);

@@ -26,8 +26,8 @@ class FixedSubjectUser {
            {user_, registered});
   }
   ~FixedSubjectUser() {
-    db_.exec("DELETE FROM dwd_f_userbase_id_mapping WHERE userid = ?", {user_});
-    db_.exec("DELETE FROM dwd_f_userbase_baseinfo WHERE userid = ?", {user_});
+    execOk(db_, "DELETE FROM dwd_f_userbase_id_mapping WHERE userid = ?", {user_});
+    execOk(db_, "DELETE FROM dwd_f_userbase_baseinfo WHERE userid = ?", {user_});
   }
   FixedSubjectUser(const FixedSubjectUser&) = delete;
   FixedSubjectUser& operator=(const FixedSubjectUser&) = delete;

@@ -36,7 +36,10 @@ class ScratchMysqlDatabase {
     opened = db_.open(testMysqlSettings(name_), options);
     EXPECT_TRUE(opened.ok()) << opened.error();
   }
-  ~ScratchMysqlDatabase() { server_.exec("DROP DATABASE IF EXISTS " + quoteIdentifier(name_)); }
+  // One left behind is dropped by the next test of the same name.
+  ~ScratchMysqlDatabase() {
+    (void)server_.exec("DROP DATABASE IF EXISTS " + quoteIdentifier(name_));
+  }
   ScratchMysqlDatabase(const ScratchMysqlDatabase&) = delete;
   ScratchMysqlDatabase& operator=(const ScratchMysqlDatabase&) = delete;
 

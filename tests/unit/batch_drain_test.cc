@@ -26,7 +26,8 @@ struct TestSink {
   using Row = DwdFAccountReturn;
 
   Result<Row> prepare(DwdFAccountReturn record) {
-    if (record.OrderCode.starts_with("early")) return Error{"column sale_time: out of range"};
+    if (record.OrderCode.starts_with("early"))
+      return Error{ErrorKind::kBadData, "column sale_time: out of range"};
     return record;
   }
   static std::size_t bytesOf(const Row& row) { return row.OrderCode.size(); }

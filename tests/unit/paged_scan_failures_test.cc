@@ -24,7 +24,6 @@ namespace ao {
 namespace {
 
 using namespace std::chrono_literals;
-using Json = nlohmann::ordered_json;
 using testing::CapturedJsonLog;
 
 constexpr char kRefunds[] = "allDataRefundRecordForAccountOrderChange";
@@ -72,7 +71,7 @@ class FakeTable {
   const bool textIds_;
   size_t failFrom_ = 0;
   size_t failCount_ = 0;
-  Error failure_{""};
+  Error failure_{ErrorKind::kFailed, ""};
   std::vector<Select> selects_;
 };
 
@@ -90,24 +89,6 @@ PageSource sourceOf(FakeTable& table, const std::string& where = "autoUpdate < ?
                     .params = where.empty() ? Params{} : Params{std::string("2024-06-01")},
                     .query = table.query(),
                     .retryPause = 1ms};
-}
-
-// A line as "msg|key=value|key=value", the duration's value left out (it varies).
-std::string describe(const Json& line) {
-  std::string text = line["msg"].get<std::string>();
-  for (const std::string& key : CapturedJsonLog::keysAfterLine(line)) {
-    if (key == "msg") continue;
-    text += "|" + key;
-    if (key != "处理时长")
-      text += "=" + (line[key].is_string() ? line[key].get<std::string>() : line[key].dump());
-  }
-  return text;
-}
-
-std::vector<std::string> describe(const std::vector<Json>& lines) {
-  std::vector<std::string> texts;
-  for (const Json& line : lines) texts.push_back(describe(line));
-  return texts;
 }
 
 TEST(PageReader, ReadsBelowTheLastIdOfEachPageUntilAShortPage) {
@@ -184,7 +165,7 @@ TEST(PageReader, AFailedPageQueryIsTriedAgainUnlessTheStatementHasRetriedIt) {
     EXPECT_EQ(table.selects().size(), c.queries);
     const std::vector<std::string> expected(std::min(c.failures, c.queries),
                                             std::string(kRefunds) + "|error=" + c.failure.message);
-    EXPECT_EQ(describe(log.lines()), expected) << "one line per failed attempt";
+    EXPECT_EQ(log.described(), expected) << "one line per failed attempt";
     if (c.read) {
       ASSERT_TRUE(page.ok()) << page.error();
       ASSERT_TRUE(page->has_value());
@@ -313,7 +294,7 @@ void runCase(const ScanCase& c) {
     scanInOrder(run);
   }
 
-  const std::vector<std::string> lines = describe(log.lines());
+  const std::vector<std::string> lines = log.described();
   if (c.rows >= 0) {
     EXPECT_EQ(rows, c.rows);
   } else {
@@ -359,7 +340,7 @@ TEST(PagedScanFailures, InOrder) {
        .tail = {"Panic recovered|reason=" + kOutage.message, kRefunds}},
       // The pages do not depend on the count: all are read, the run fails.
       {.name = "a failed count",
-       .countFailure = Error{"count gone"},
+       .countFailure = Error{ErrorKind::kFailed, "count gone"},
        .rows = 1000,
        .failureLines = 1,
        .tail = {end + "0", duration, kRefunds}},
