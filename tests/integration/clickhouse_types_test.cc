@@ -276,6 +276,10 @@ TEST_F(ClickhouseTypesTest, DefinitionThatDoesNotFitRefusesTheTableBeforeItIsEmp
        "column contract_money: type String is not one the writer can store an amount in"},
       {"unknown type", orderTableDdl({{"create_time", "Array(DateTime)"}}),
        "column create_time: type Array(DateTime) is not one the writer can store a time in"},
+      {"LowCardinality around an amount",
+       orderTableDdl({{"contract_money", "LowCardinality(Int64)"}}),
+       "column contract_money: type LowCardinality(Int64) is not one the writer can store an "
+       "amount in"},
       {"missing column", orderTableDdl({{"saler_dept", ""}}), "column saler_dept is missing"},
       {"required column not sent", orderTableDdl({}, "`region` String"),
        "column region String has no default and the writer does not send it"},

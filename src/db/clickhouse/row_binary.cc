@@ -28,6 +28,11 @@ void RowBinaryWriter::appendLittleEndian(uint64_t value, int bytes) {
   }
 }
 
+void RowBinaryWriter::appendInteger(int64_t value, int bytes) {
+  appendLittleEndian(static_cast<uint64_t>(value), std::min(bytes, 8));
+  if (bytes > 8) data_.append(static_cast<std::size_t>(bytes - 8), value < 0 ? '\xff' : '\0');
+}
+
 void RowBinaryWriter::appendInt64(int64_t value) {
   appendLittleEndian(static_cast<uint64_t>(value), 8);
 }

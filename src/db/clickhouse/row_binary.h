@@ -29,6 +29,9 @@ class RowBinaryWriter {
   void appendUInt64(uint64_t value);
   // The low `bytes` bytes of `value`, little-endian: any integer width up to 8 bytes.
   void appendLittleEndian(uint64_t value, int bytes);
+  // `value` in two's complement over `bytes` bytes, little-endian: any integer width, those
+  // beyond 8 bytes (Int128, Int256) with its sign repeated in the bytes above the eighth.
+  void appendInteger(int64_t value, int bytes);
   void appendInt128(__int128 value);
   void appendFloat32(float value);
   void appendFloat64(double value);

@@ -22,8 +22,9 @@ struct IntegerType {
 };
 
 constexpr IntegerType kIntegerTypes[] = {
-    {"Int8", 1, true},   {"Int16", 2, true},   {"Int32", 4, true},   {"Int64", 8, true},
-    {"UInt8", 1, false}, {"UInt16", 2, false}, {"UInt32", 4, false}, {"UInt64", 8, false},
+    {"Int8", 1, true},    {"Int16", 2, true},   {"Int32", 4, true},     {"Int64", 8, true},
+    {"Int128", 16, true}, {"Int256", 32, true}, {"UInt8", 1, false},    {"UInt16", 2, false},
+    {"UInt32", 4, false}, {"UInt64", 8, false}, {"UInt128", 16, false}, {"UInt256", 32, false},
 };
 
 __int128 pow10(int exponent) {
@@ -54,6 +55,11 @@ constexpr Instant kDateTimeLast =
 // The last day a Date column reads back as stored on every server version (later ones go on to
 // 2149).
 constexpr sys_days kDateLast = sys_days{std::chrono::year{2106} / 2 / 7};
+// The days a Date32 column reads back as stored on every server version that has it: current
+// ones hold 1900-01-01 to 2299-12-31, the first ones only the days DateTime64 held then,
+// 1925-01-01 to 2283-11-11.
+constexpr sys_days kDate32First = sys_days{std::chrono::year{1925} / 1 / 1};
+constexpr sys_days kDate32Last = sys_days{std::chrono::year{2283} / 11 / 11};
 
 std::string utcText(Instant time) {
   const auto second = floor<seconds>(time);
@@ -94,7 +100,10 @@ Result<ColumnEncoder> ColumnEncoder::forColumn(FieldKind field, const Clickhouse
           known = true;
         }
       }
-      if (name == "Float32" || name == "Float64") {
+      if (name == "Bool" && arguments.empty()) {
+        encoder.encoding_ = Encoding::kBool;
+        known = true;
+      } else if (name == "Float32" || name == "Float64") {
         encoder.encoding_ = name == "Float32" ? Encoding::kFloat32 : Encoding::kFloat64;
         known = arguments.empty();
       } else if (name == "Decimal" && arguments.size() == 2) {
@@ -120,8 +129,8 @@ Result<ColumnEncoder> ColumnEncoder::forColumn(FieldKind field, const Clickhouse
       } else if (name == "DateTime64" && (arguments.size() == 1 || arguments.size() == 2)) {
         encoder.encoding_ = Encoding::kDateTime64;
         known = parseSmallInt(arguments[0], encoder.scale_) && encoder.scale_ <= 9;
-      } else if (name == "Date" && arguments.empty()) {
-        encoder.encoding_ = Encoding::kDate;
+      } else if ((name == "Date" || name == "Date32") && arguments.empty()) {
+        encoder.encoding_ = name == "Date" ? Encoding::kDate : Encoding::kDate32;
         known = true;
       }
       break;
@@ -147,7 +156,7 @@ Status ColumnEncoder::check(int64_t number) const {
   };
   switch (encoding_) {
     case Encoding::kSigned: {
-      if (bytes_ == 8) return Status();
+      if (bytes_ >= 8) return Status();
       const int64_t bound = int64_t{1} << (bytes_ * 8 - 1);
       if (number < -bound || number >= bound) return refuse();
       return Status();
@@ -155,6 +164,12 @@ Status ColumnEncoder::check(int64_t number) const {
     case Encoding::kUnsigned:
       if (number < 0) return refuse();
       if (bytes_ < 8 && number >= (int64_t{1} << (bytes_ * 8))) return refuse();
+      return Status();
+    case Encoding::kBool:
+      if (number != 0 && number != 1) {
+        return Error{ErrorKind::kBadData, std::to_string(number) + " does not fit " + type_ +
+                                              ", which holds only 0 and 1"};
+      }
       return Status();
     case Encoding::kDecimal: {
       // The amount as the number it is: |number| * 10^scale must stay below 10^precision.
@@ -197,14 +212,17 @@ Result<int64_t> ColumnEncoder::timeValue(Instant time) const {
       const int64_t per = static_cast<int64_t>(pow10(6 - scale_));
       return micros >= 0 ? micros / per : -((-micros + per - 1) / per);
     }
-    case Encoding::kDate: {
+    case Encoding::kDate:
+    case Encoding::kDate32: {
       // The day as the process's clock shows it, as the times were read from MySQL.
       const std::optional<LocalTime> local =
           LocalZone::current().timeAt(floor<seconds>(time).time_since_epoch().count());
       if (!local) return outside();
       const sys_days day{std::chrono::year{local->year} / static_cast<unsigned>(local->month) /
                          static_cast<unsigned>(local->day)};
-      if (day < sys_days{} || day > kDateLast) return outside();
+      const bool held = encoding_ == Encoding::kDate ? day >= sys_days{} && day <= kDateLast
+                                                     : day >= kDate32First && day <= kDate32Last;
+      if (!held) return outside();
       return day.time_since_epoch().count();
     }
     default:
@@ -239,7 +257,10 @@ Status ColumnEncoder::append(RowBinaryWriter& out, int64_t number) const {
   switch (encoding_) {
     case Encoding::kSigned:
     case Encoding::kUnsigned:
-      out.appendLittleEndian(static_cast<uint64_t>(number), bytes_);
+      out.appendInteger(number, bytes_);
+      break;
+    case Encoding::kBool:
+      out.appendInteger(number, 1);
       break;
     case Encoding::kDecimal: {
       const __int128 raw = static_cast<__int128>(number) * pow10(scale_);
@@ -267,8 +288,10 @@ Status ColumnEncoder::append(RowBinaryWriter& out, const OptInstant& time) const
   if (nullable_) out.appendNullMarker(!time);
   if (!time) return Status();
   const int64_t value = *timeValue(*time);
-  const int bytes = encoding_ == Encoding::kDateTime ? 4 : encoding_ == Encoding::kDate ? 2 : 8;
-  out.appendLittleEndian(static_cast<uint64_t>(value), bytes);
+  const int bytes = encoding_ == Encoding::kDate         ? 2
+                    : encoding_ == Encoding::kDateTime64 ? 8
+                                                         : 4;  // DateTime, Date32
+  out.appendInteger(value, bytes);
   return Status();
 }
 
