@@ -36,15 +36,7 @@ DwdFAccountReturn returnOfPaidOrder(const ReturnFacts& facts) {
   const DataexportOrder& order = facts.order;
   DwdFAccountReturn row = orderColumns(order.OrderCode, facts);
   row.ReturnType = payWayText(order.PayWay);
-  row.ReturnTime = order.PayTime;
-  row.ReturnMoney = filterInt(facts.filter, kOriginalAmountKey);
-  row.ReturnSubject = returnSubjectText(ReturnMoneyRecord{}, ReturnSubjectForm::kOnlinePayments);
-  row.SubjectCheck = subjectCheckText(row.ReturnSubject, row.SigningSubject);
-  row.PaymentNumber = facts.paymentNumber;
-  const OperateTexts operate =
-      operateTypeText(ReturnMoneyRecord{}, OperateTypeForm::kOnlinePayments);
-  row.OperateType = operate.OperateType;
-  row.OperatePerson = operate.OperatePerson;
+  fillOnlinePaymentColumns(row, order, facts.filter, facts.paymentNumber);
   row.DataexportOrderID = order.ID;
   row.ReturnMoneyRecordState = 1;
   return row;

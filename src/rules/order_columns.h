@@ -41,6 +41,23 @@ void fillReturnMoneyColumns(Row& row, const ReturnMoneyRecord& record) {
   row.OperatePerson = operate.OperatePerson;
 }
 
+// What returns and return changes show of an order paid online: its pay time and the amount
+// paid, the subject and the operator that online payments take, and the payment's number. The
+// signing company must be filled first.
+template <class Row>
+void fillOnlinePaymentColumns(Row& row, const DataexportOrder& order, const OrderFilter& filter,
+                              const std::string& paymentNumber) {
+  row.ReturnTime = order.PayTime;
+  row.ReturnMoney = filterInt(filter, kOriginalAmountKey);
+  row.ReturnSubject = returnSubjectText(ReturnMoneyRecord{}, ReturnSubjectForm::kOnlinePayments);
+  row.SubjectCheck = subjectCheckText(row.ReturnSubject, row.SigningSubject);
+  row.PaymentNumber = paymentNumber;
+  const OperateTexts operate =
+      operateTypeText(ReturnMoneyRecord{}, OperateTypeForm::kOnlinePayments);
+  row.OperateType = operate.OperateType;
+  row.OperatePerson = operate.OperatePerson;
+}
+
 // The texts of the order that returns and return changes show: phone, company, product and its
 // spec, the signing company, the channels and the refund status.
 template <class Row>

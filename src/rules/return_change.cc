@@ -47,17 +47,9 @@ DwdFAccountReturnChange returnChangeOfRefund(const RefundRecord& refund,
   fillSaler(row, facts.latestSale, SalerForm::kChangesAndReturns);
   fillOrderColumns(row, facts);
   row.SaleTime = refund.RefundTime;
-  row.ReturnTime = order.PayTime;
-  row.ReturnMoney = filterInt(facts.filter, kOriginalAmountKey);
+  fillOnlinePaymentColumns(row, order, facts.filter, facts.paymentNumber);
   row.ChangeValue = refundChange(refund.RefundMoney);
   row.ChangeReason = refund.RefundReasonType;
-  row.ReturnSubject = returnSubjectText(ReturnMoneyRecord{}, ReturnSubjectForm::kOnlinePayments);
-  row.SubjectCheck = subjectCheckText(row.ReturnSubject, row.SigningSubject);
-  row.PaymentNumber = facts.paymentNumber;
-  const OperateTexts operate =
-      operateTypeText(ReturnMoneyRecord{}, OperateTypeForm::kOnlinePayments);
-  row.OperateType = operate.OperateType;
-  row.OperatePerson = operate.OperatePerson;
   row.RefundRecordID = refund.ID;
   return row;
 }
