@@ -223,7 +223,7 @@ TargetCheck checkClickhouseTarget() {
     found.reached = Error{ErrorKind::kUnreachable, ClickhouseDB.openError()};
     return found;
   }
-  found.tables = ClickhouseTarget(ClickhouseDB).check();
+  found.tables = ClickhouseTarget(ClickhouseDB, clickhouseTargetOptions()).check();
   return found;
 }
 
@@ -235,13 +235,17 @@ TargetCheck checkMysqlTarget() {
 
 }  // namespace
 
-const CheckedTarget kClickhouseChecked{.readsStoredOrderDetails = true,
-                                       .check = checkClickhouseTarget};
-const CheckedTarget kMysqlChecked{.readsStoredOrderDetails = false, .check = checkMysqlTarget};
+const CheckedTarget kClickhouseChecked{
+    .readsStoredOrderDetails = true, .check = checkClickhouseTarget, .settingsFit = [] {
+      return clickhouseTargetSettingsFit(clickhouseTargetOptions());
+    }};
+const CheckedTarget kMysqlChecked{.readsStoredOrderDetails = false,
+                                  .check = checkMysqlTarget,
+                                  .settingsFit = [] { return Status(); }};
 
 int runChecks(const CheckedTarget& target, const std::string& configPath) {
   Checks checks;
-  checks.pass("configuration " + configPath);
+  checks.add("configuration " + configPath, target.settingsFit());
   checkSchedule(checks);
   checkTimeZone(checks);
   checkLogFile(checks);

@@ -29,6 +29,9 @@ struct CheckedTarget {
   // Opens the target's handle if it has its own and checks its tables, once the MySQL handles
   // are open.
   TargetCheck (*check)();
+  // Whether the configuration's settings for the target can be served at all: the program does
+  // not start, and the checks fail, when they cannot.
+  Status (*settingsFit)();
 };
 
 extern const CheckedTarget kClickhouseChecked;

@@ -19,6 +19,10 @@ int programMain(int argc, char** argv, const Program& program) {
   // Before any other thread: every thread made later leaves the stop signals to it.
   const StopSignals signals;
   startConfig(options.configPath);
+  if (Status fit = program.target.settingsFit(); !fit.ok()) {
+    std::printf("InitConfig err %s\n", fit.error().c_str());
+    return 1;
+  }
   const std::chrono::nanoseconds stopTimeout = runStopTimeout();
   InitLog();
   InitMysql();

@@ -205,10 +205,10 @@ const ProgramTarget kClickhouseTarget{
           reopenClickhouse();
         },
     .lockFile = clickhouseRunLock,
-    .identity = [] { return clickhouseTargetIdentity(ClickhouseDB); },
+    .identity = [] { return clickhouseTargetIdentity(ClickhouseDB, GF.Clickhouse.Cluster); },
     .steps =
         [] {
-          auto target = std::make_shared<ClickhouseTarget>(ClickhouseDB, GF.Run.AllOrNothing);
+          auto target = std::make_shared<ClickhouseTarget>(ClickhouseDB, clickhouseTargetOptions());
           return TargetSteps{
               .texts = ClickhouseTarget::texts,
               .orderDetailTable = DwdFAccountOrder::TableName(mysqlTableSet()),
@@ -250,6 +250,10 @@ const ProgramTarget kMysqlTarget{
 
 MysqlTableSet mysqlTableSet() {
   return GF.Mysql.Test ? MysqlTableSet::kTest : MysqlTableSet::kPlain;
+}
+
+ClickhouseTargetOptions clickhouseTargetOptions() {
+  return {.allOrNothing = GF.Run.AllOrNothing, .cluster = GF.Clickhouse.Cluster};
 }
 
 std::filesystem::path clickhouseRunLock() {

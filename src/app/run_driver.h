@@ -14,6 +14,7 @@
 #include "flow/run_context.h"
 #include "run/run_gate.h"
 #include "run/run_tasks.h"
+#include "targets/clickhouse/clickhouse_target.h"
 
 namespace ao {
 
@@ -32,6 +33,9 @@ StartedRun dealData(RunTicket run, RunTasks& tasks, const ProgramOptions& option
 
 // The MySQL detail tables of the runs: plain or "_test" (Mysql.Test).
 MysqlTableSet mysqlTableSet();
+
+// What the configuration asks of the ClickHouse target (Run.AllOrNothing, Clickhouse.Cluster).
+ClickhouseTargetOptions clickhouseTargetOptions();
 
 // The lock files of the two targets, as the configuration names them.
 std::filesystem::path clickhouseRunLock();

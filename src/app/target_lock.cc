@@ -1,9 +1,11 @@
 #include "app/target_lock.h"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
 #include "common_utils/log/log.h"
+#include "db/clickhouse/clickhouse_cluster.h"
 #include "db/mysql/mysql_named_lock.h"
 
 namespace ao {
@@ -44,7 +46,23 @@ Result<std::string> mysqlTargetIdentity(const MysqlDB& db, bool testTables) {
          (testTables ? " test" : "");
 }
 
-Result<std::string> clickhouseTargetIdentity(const ClickhouseClient& clickhouse) {
+Result<std::string> clickhouseTargetIdentity(const ClickhouseClient& clickhouse,
+                                             const std::string& cluster) {
+  if (!cluster.empty()) {
+    // Every server of the cluster lists the same servers, whichever of them the run talks to.
+    Result<std::vector<ClusterReplica>> replicas = clusterReplicas(clickhouse, cluster);
+    if (!replicas.ok()) return replicas.failure();
+    std::vector<std::string> addresses;
+    for (const ClusterReplica& replica : *replicas) addresses.push_back(replica.address);
+    std::sort(addresses.begin(), addresses.end());
+    std::string identity = "clickhouse cluster " + cluster;
+    for (const std::string& address : addresses) identity += " " + address;
+    Result<std::string> database = clickhouse.query("SELECT currentDatabase()");
+    if (!database.ok()) return database.failure();
+    while (!database->empty() && database->back() == '\n') database->pop_back();
+    return identity + " " + *database;
+  }
+
   Result<std::string> answer = clickhouse.query(
       "SELECT hostName(), currentDatabase(), name, data_path FROM system.databases "
       "FORMAT TabSeparated");

@@ -18,8 +18,10 @@ namespace ao {
 Result<std::string> mysqlTargetIdentity(const MysqlDB& db, bool testTables);
 
 // "clickhouse <host name> <database> <its data path>" as the server reports them: two servers
-// on one host keep their databases apart.
-Result<std::string> clickhouseTargetIdentity(const ClickhouseClient& clickhouse);
+// on one host keep their databases apart. With a cluster, "clickhouse cluster <name>
+// <host:port of each of its servers, in order> <database>": the same through any of them.
+Result<std::string> clickhouseTargetIdentity(const ClickhouseClient& clickhouse,
+                                             const std::string& cluster = {});
 
 // Takes the lock file, then the named lock for `identity` on the server of `lockServer`. Refused
 // (kRefused) when another run holds either, failed when the lock file cannot be had: logged.

@@ -70,6 +70,9 @@ struct CkConf {
   std::string Username;
   std::string Password;
   std::string DB;
+  // The cluster whose shards hold the tables, each of the four a Distributed table over it;
+  // empty: the tables are on the server of Host.
+  std::string Cluster;
 };
 
 // How runs share the machine with other processes and how the process stops.

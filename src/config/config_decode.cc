@@ -57,7 +57,11 @@ std::vector<Field> fieldsOf(LogConf& c) {
 std::vector<Field> fieldsOf(EmailConf& c) { return {{"Api", &c.Api}, {"To", &c.To}}; }
 
 std::vector<Field> fieldsOf(CkConf& c) {
-  return {{"Host", &c.Host}, {"Username", &c.Username}, {"Password", &c.Password}, {"DB", &c.DB}};
+  return {{"Host", &c.Host},
+          {"Username", &c.Username},
+          {"Password", &c.Password},
+          {"DB", &c.DB},
+          {"Cluster", &c.Cluster}};
 }
 
 std::vector<Field> fieldsOf(RunConf& c) {

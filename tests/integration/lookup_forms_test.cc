@@ -27,6 +27,7 @@
 #include "support/job_config.h"
 #include "support/mysql_test_db.h"
 #include "support/program_run.h"
+#include "support/sample_sources.h"
 #include "support/stored_details.h"
 
 namespace ao::test {
@@ -36,16 +37,6 @@ using std::chrono::seconds;
 
 constexpr int64_t kOrders = 450;  // five pages of orders and more, with their rows
 constexpr int64_t kEdgeIds = 9'000'000;
-
-template <class Record>
-void insertAll(const MysqlDB& db, const std::vector<Record>& records) {
-  const std::span<const Record> all(records);
-  for (size_t at = 0; at < all.size(); at += 500) {
-    const Result<int64_t> done = db.insert<Record>(
-        Record::TableName(), all.subspan(at, std::min<size_t>(500, all.size() - at)));
-    ASSERT_TRUE(done.ok()) << Record::TableName() << ": " << done.error();
-  }
-}
 
 std::string lowered(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -196,18 +187,8 @@ class LookupForms : public ::testing::Test {
     SampleRows sample;
     SampleGenerator(7).generate(kOrders, sample);
     const EdgeRows edge = edgeRows(sample);
-    for (const SampleRows* rows : {&std::as_const(sample), &edge.rows}) {
-      const MysqlDB& analysis = sources_->analysis.db();
-      insertAll(analysis, rows->orders);
-      insertAll(sources_->velmor.db(), rows->saleRecords);
-      insertAll(analysis, rows->returns);
-      insertAll(analysis, rows->refunds);
-      insertAll(analysis, rows->contracts);
-      insertAll(analysis, rows->weixinPays);
-      insertAll(analysis, rows->aliPays);
-      insertAll(sources_->subject.db(), rows->users);
-      insertAll(sources_->subject.db(), rows->idMappings);
-    }
+    insertSample(*sources_, sample);
+    insertSample(*sources_, edge.rows);
     for (const std::string& sql : edge.nulls) {
       const MysqlDB& db = sql.find("order_sale_record") != std::string::npos
                               ? sources_->velmor.db()

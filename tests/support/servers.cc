@@ -9,7 +9,9 @@ namespace ao::test {
 namespace {
 
 [[noreturn]] void Die(const std::string& message) {
-  std::fprintf(stderr, "test servers: %s (start them with scripts/test-servers start)\n",
+  std::fprintf(stderr,
+               "test servers: %s (start them with scripts/test-servers start, the cluster with "
+               "start-cluster)\n",
                message.c_str());
   std::abort();
 }
@@ -19,8 +21,14 @@ std::string Path() {
   return path != nullptr && *path != '\0' ? path : "/tmp/ao-test-servers/servers.env";
 }
 
-std::map<std::string, std::string> load() {
-  const std::string path = Path();
+std::string ClusterPath() {
+  const char* path = std::getenv("AO_TEST_CLUSTER");
+  if (path != nullptr && *path != '\0') return path;
+  const std::string servers = Path();
+  return servers.substr(0, servers.rfind('/') + 1) + "cluster/cluster.env";
+}
+
+std::map<std::string, std::string> load(const std::string& path) {
   std::ifstream file(path);
   if (!file) Die("cannot read " + path);
   std::map<std::string, std::string> settings;
@@ -119,7 +127,7 @@ std::string unquoteShellWord(std::string_view word) {
 }
 
 const std::map<std::string, std::string>& serverSettings() {
-  static const std::map<std::string, std::string> settings = load();
+  static const std::map<std::string, std::string> settings = load(Path());
   return settings;
 }
 
@@ -127,6 +135,13 @@ const std::string& serverSetting(std::string_view key) {
   const auto& settings = serverSettings();
   const auto found = settings.find(std::string(key));
   if (found == settings.end()) Die("no " + std::string(key) + " in " + Path());
+  return found->second;
+}
+
+const std::string& clusterSetting(std::string_view key) {
+  static const std::map<std::string, std::string> settings = load(ClusterPath());
+  const auto found = settings.find(std::string(key));
+  if (found == settings.end()) Die("no " + std::string(key) + " in " + ClusterPath());
   return found->second;
 }
 

@@ -16,6 +16,10 @@ const std::map<std::string, std::string>& serverSettings();
 // One setting; aborts with a message when it is missing.
 const std::string& serverSetting(std::string_view key);
 
+// One setting of the local ClickHouse cluster (scripts/test-servers start-cluster), from
+// $AO_TEST_CLUSTER or cluster/cluster.env beside the servers' file; aborts when it is missing.
+const std::string& clusterSetting(std::string_view key);
+
 // The shell word `word` (quotes, backslashes and $'..' as printf %q writes them) unquoted.
 std::string unquoteShellWord(std::string_view word);
 

@@ -1,4 +1,5 @@
-// The pure texts of the ClickHouse handle: the start-up clock line, identifiers, the address.
+// The pure texts of the ClickHouse handle: the start-up clock line, identifiers, the address, the
+// engine clause of a Distributed table, TabSeparated replies.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -6,8 +7,10 @@
 #include <vector>
 
 #include "app/shanghai_time_text.h"
+#include "db/clickhouse/clickhouse_cluster.h"
 #include "db/clickhouse/clickhouse_identifier.h"
 #include "db/clickhouse/clickhouse_url.h"
+#include "db/clickhouse/tab_separated.h"
 
 namespace ao {
 namespace {
@@ -85,6 +88,55 @@ TEST(ClickhouseUrlTest, EncodesEveryByteButUnreserved) {
   EXPECT_EQ(urlEncode("aZ09-_.~"), "aZ09-_.~");
   EXPECT_EQ(urlEncode("ck@pass/w rd+&="), "ck%40pass%2Fw%20rd%2B%26%3D");
   EXPECT_EQ(urlEncode("订"), "%E8%AE%A2");
+}
+
+// The names as 18.16 keeps the clause (as written) and as newer servers write it (literals).
+TEST(DistributedEngineTest, TheClusterDatabaseAndTableOfTheClause) {
+  struct Case {
+    const char* clause;
+    const char* cluster;  // null: refused
+    const char* database;
+    const char* table;
+  };
+  const std::vector<Case> cases = {
+      {"Distributed(ao_cluster, dw, dwd_f_order_local, rand())", "ao_cluster", "dw",
+       "dwd_f_order_local"},
+      {"Distributed('ao_cluster', 'dw', 'dwd_f_order_local', rand())", "ao_cluster", "dw",
+       "dwd_f_order_local"},
+      {"Distributed(`a,b`, \"d(b)\", 't\\'x', cityHash64(order_code, 'a)'), 'policy')", "a,b",
+       "d(b)", "t'x"},
+      {"Distributed(c, d, t) SETTINGS fsync_after_insert = 0", "c", "d", "t"},
+      {"Distributed(c,d,t)", "c", "d", "t"},
+      {"Distributed(c, currentDatabase(), t)", nullptr, nullptr, nullptr},
+      {"Distributed(c, d)", nullptr, nullptr, nullptr},
+      {"Distributed(c, d, t", nullptr, nullptr, nullptr},
+      {"MergeTree() ORDER BY x", nullptr, nullptr, nullptr},
+      {"", nullptr, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.clause);
+    const Result<DistributedEngine> parsed = parseDistributedEngine(c.clause);
+    if (c.cluster == nullptr) {
+      EXPECT_FALSE(parsed.ok());
+      EXPECT_EQ(parsed.kind(), ErrorKind::kBadData);
+      continue;
+    }
+    ASSERT_TRUE(parsed.ok()) << parsed.error();
+    EXPECT_EQ(parsed->cluster, c.cluster);
+    EXPECT_EQ(parsed->database, c.database);
+    EXPECT_EQ(parsed->table, c.table);
+  }
+}
+
+TEST(TabSeparatedTest, ValuesWithTheirEscapesResolved) {
+  const auto rows = tabSeparatedRows("a\\tb\tx\\\\y\n\tlast\n", 2, "test");
+  ASSERT_TRUE(rows.ok()) << rows.error();
+  const std::vector<std::vector<std::string>> expected = {{"a\tb", "x\\y"}, {"", "last"}};
+  EXPECT_EQ(*rows, expected);
+  const auto uneven = tabSeparatedRows("a\tb\nc\n", 2, "the columns of t");
+  ASSERT_FALSE(uneven.ok());
+  EXPECT_EQ(uneven.error(), "unexpected line in the columns of t: c");
+  EXPECT_TRUE(tabSeparatedRows("", 3, "test")->empty());
 }
 
 }  // namespace

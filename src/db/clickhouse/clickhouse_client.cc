@@ -26,6 +26,7 @@ ClickhouseClient ClickhouseClient::open(const ClickhouseSettings& settings) {
     return client;
   }
   client.base_url_ = *base_url;
+  client.reply_timeout_ = settings.reply_timeout;
   client.view_ = viewOfServer("clickhouse", settings.host, settings.retry_for);
   client.http_ = std::make_shared<const ClickhouseHttp>(ClickhouseHttpOptions{
       settings.user, settings.password, settings.connect_timeout, settings.reply_timeout});
@@ -46,6 +47,15 @@ ClickhouseClient ClickhouseClient::open(const ClickhouseSettings& settings) {
   client.server_version_ = trimmed(*version);
   client.open_error_.clear();
   return client;
+}
+
+ClickhouseClient ClickhouseClient::withSettings(
+    const std::vector<std::pair<std::string, std::string>>& settings) const {
+  ClickhouseClient copy = *this;
+  for (const auto& [name, value] : settings) {
+    copy.base_url_ += "&" + urlEncode(name) + "=" + urlEncode(value);
+  }
+  return copy;
 }
 
 uint64_t ClickhouseClient::connectionsOpened() const {

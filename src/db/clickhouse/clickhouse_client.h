@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/result.h"
@@ -59,6 +60,12 @@ class ClickhouseClient {
   uint64_t connectionsOpened() const;
   // What the run has seen of the server (null without a pool).
   ServerView* serverView() const { return view_.get(); }
+  // How long a statement may go without a byte of its reply moving (ClickhouseSettings).
+  std::chrono::seconds replyTimeout() const { return reply_timeout_; }
+
+  // A copy whose statements also carry these server settings (name, value), on the same pool.
+  ClickhouseClient withSettings(
+      const std::vector<std::pair<std::string, std::string>>& settings) const;
 
   // Runs a statement that returns no rows (DDL, TRUNCATE). Never sent twice by the client.
   Status exec(std::string_view sql) const;
@@ -94,6 +101,7 @@ class ClickhouseClient {
   bool open_ = false;
   std::string open_error_ = "never opened";
   std::string server_version_;
+  std::chrono::seconds reply_timeout_{};
 };
 
 }  // namespace ao

@@ -1,83 +1,54 @@
 #include "db/clickhouse/clickhouse_columns.h"
 
-#include <sstream>
+#include "db/clickhouse/clickhouse_identifier.h"
+#include "db/clickhouse/tab_separated.h"
 
 namespace ao {
-namespace {
-
-// A ClickHouse string literal.
-std::string quoteLiteral(std::string_view text) {
-  std::string quoted = "'";
-  for (char c : text) {
-    if (c == '\\' || c == '\'') quoted += '\\';
-    quoted += c;
-  }
-  return quoted + "'";
-}
-
-// A TabSeparated value with its escapes resolved.
-std::string unescapeTabSeparated(std::string_view value) {
-  std::string text;
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    if (value[i] != '\\' || i + 1 == value.size()) {
-      text += value[i];
-      continue;
-    }
-    switch (const char c = value[++i]) {
-      case 't':
-        text += '\t';
-        break;
-      case 'n':
-        text += '\n';
-        break;
-      case 'r':
-        text += '\r';
-        break;
-      case '0':
-        text += '\0';
-        break;
-      case 'b':
-        text += '\b';
-        break;
-      case 'f':
-        text += '\f';
-        break;
-      default:
-        text += c;
-    }
-  }
-  return text;
-}
-
-}  // namespace
 
 Result<std::vector<ClickhouseColumn>> tableColumns(const ClickhouseClient& db,
                                                    std::string_view table) {
-  Result<std::string> reply = db.query(
-      "SELECT name, type, default_kind FROM system.columns WHERE database = currentDatabase() "
-      "AND table = " +
-      quoteLiteral(table) + " FORMAT TabSeparated");
-  if (!reply.ok()) return reply.failure();
+  auto rows = queryRows(db,
+                        "SELECT name, type, default_kind FROM system.columns WHERE database = "
+                        "currentDatabase() AND table = " +
+                            quoteClickhouseLiteral(table) + " FORMAT TabSeparated",
+                        3, "the columns of " + std::string(table));
+  if (!rows.ok()) return rows.failure();
   std::vector<ClickhouseColumn> columns;
-  std::istringstream lines(*reply);
-  std::string line;
-  while (std::getline(lines, line)) {
-    const std::size_t first = line.find('\t');
-    const std::size_t second = first == std::string::npos ? first : line.find('\t', first + 1);
-    if (second == std::string::npos) {
-      return Error{ErrorKind::kBadData,
-                   "unexpected line in the columns of " + std::string(table) + ": " + line};
-    }
-    columns.push_back(ClickhouseColumn{
-        .name = unescapeTabSeparated(std::string_view(line).substr(0, first)),
-        .type = unescapeTabSeparated(std::string_view(line).substr(first + 1, second - first - 1)),
-        .defaultKind = unescapeTabSeparated(std::string_view(line).substr(second + 1)),
-    });
+  for (std::vector<std::string>& row : *rows) {
+    columns.push_back({std::move(row[0]), std::move(row[1]), std::move(row[2])});
   }
   if (columns.empty()) {
     return Error{ErrorKind::kNotFound, "table " + std::string(table) + " does not exist"};
   }
   return columns;
+}
+
+Result<std::map<std::string, std::vector<ClickhouseColumn>>> columnsOnShards(
+    const ClickhouseClient& db, std::string_view cluster, std::string_view database,
+    std::string_view table) {
+  Result<std::string> allReplicas =
+      db.query("SELECT count() FROM system.table_functions WHERE name = 'clusterAllReplicas'");
+  if (!allReplicas.ok()) return allReplicas.failure();
+  const std::string function = allReplicas->starts_with("1") ? "clusterAllReplicas" : "cluster";
+  const std::string clusterName = quoteClickhouseLiteral(cluster);
+  const std::string databaseName = quoteClickhouseLiteral(database);
+  // The subquery of a join runs on each server that answers, so each row carries the address of
+  // the server it came from: the servers of a cluster on one host differ only by port.
+  const std::string sql =
+      "SELECT address, name, type, default_kind FROM " + function + "(" + clusterName +
+      ", system, columns) ANY LEFT JOIN (SELECT " + databaseName +
+      " AS database, "
+      "arrayStringConcat(groupArray(concat(host_name, ':', toString(port))), ',') AS address "
+      "FROM system.clusters WHERE cluster = " +
+      clusterName + " AND is_local) USING database WHERE database = " + databaseName +
+      " AND table = " + quoteClickhouseLiteral(table) + " FORMAT TabSeparated";
+  auto rows = queryRows(db, sql, 4, "the columns of " + std::string(table) + " on the shards");
+  if (!rows.ok()) return rows.failure();
+  std::map<std::string, std::vector<ClickhouseColumn>> shards;
+  for (std::vector<std::string>& row : *rows) {
+    shards[row[0]].push_back({std::move(row[1]), std::move(row[2]), std::move(row[3])});
+  }
+  return shards;
 }
 
 }  // namespace ao

@@ -21,4 +21,13 @@ std::string clickhouseIdentifier(std::string_view name) {
   return plain ? std::string(name) : quoteClickhouseIdentifier(name);
 }
 
+std::string quoteClickhouseLiteral(std::string_view text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\\' || c == '\'') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "'";
+}
+
 }  // namespace ao

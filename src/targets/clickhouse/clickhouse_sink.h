@@ -9,6 +9,8 @@
 //
 // An insert whose reply is lost is never sent again blindly: the server may have stored it.
 // Each insert carries a query id of its own, by which insertFate learns what became of it.
+// Into a Distributed table, an insert that failed may have been stored on some shards and not
+// on others: it is never sent again either (onShards).
 
 #include <algorithm>
 #include <atomic>
@@ -50,12 +52,13 @@ class ClickhouseSink {
   // `nulled`. `table`: where the rows go; the kind's own table when none is given.
   ClickhouseSink(const ClickhouseClient& db, const TablePlan<Detail>& plan,
                  std::string_view failureMessage, std::atomic<int64_t>& nulled,
-                 std::string table = Table::TableName())
+                 std::string table = Table::TableName(), bool distributed = false)
       : db_(db),
         plan_(plan),
         failureMessage_(failureMessage),
         nulled_(nulled),
-        table_(std::move(table)) {}
+        table_(std::move(table)),
+        distributed_(distributed) {}
 
   // The row, or why the table cannot hold it (refused before anything is sent). A time that
   // its column cannot hold is stored as NULL where the column takes NULL, logged once.
@@ -102,11 +105,26 @@ class ClickhouseSink {
     }
     const std::string queryId = newQueryId();
     Status inserted = db_.insertRowBinary(table_, plan_.columns(), pieces, queryId);
-    if (inserted.kind() == ErrorKind::kUnknownOutcome) return insertFate(db_, queryId);
+    if (inserted.kind() == ErrorKind::kUnknownOutcome) inserted = insertFate(db_, queryId);
+    if (distributed_ && !inserted.ok()) return onShards(inserted);
     return inserted;
   }
 
  private:
+  // A failed insert into a Distributed table may have been stored on some shards and not on
+  // others: a shard stores the rows it was sent, and may do so after the server has reported the
+  // failure, so no count of the table can tell. Unless it never reached the server, it is of
+  // unknown outcome, and never sent again.
+  static Status onShards(const Status& failed) {
+    if (failed.kind() == ErrorKind::kUnreachable || failed.kind() == ErrorKind::kUnknownOutcome) {
+      return failed;
+    }
+    return Error{ErrorKind::kUnknownOutcome,
+                 "the insert into the Distributed table failed, and its shards may have stored "
+                 "part of it: " +
+                     failed.error()};
+  }
+
   Result<Row> encoded(const Table& row) const {
     using Plan = TablePlan<Detail>;
     const std::size_t columns = columnCount<Table>();
@@ -128,6 +146,7 @@ class ClickhouseSink {
   std::string_view failureMessage_;
   std::atomic<int64_t>& nulled_;
   std::string table_;
+  bool distributed_;  // the table is a Distributed table: its rows go on to shards
 };
 
 }  // namespace ao
