@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "common_utils/log/log.h"
-#include "db/clickhouse/clickhouse_cluster.h"
+#include "db/clickhouse/clickhouse_catalog.h"
 #include "db/mysql/mysql_named_lock.h"
 
 namespace ao {

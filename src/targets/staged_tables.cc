@@ -50,6 +50,30 @@ void StagedTables::dropStaging() const {
   }
 }
 
+Status StagedTables::exchange(std::size_t kind) const {
+  return statements_.exec("EXCHANGE TABLES " + statements_.name(tables_[kind]) + " AND " +
+                          statements_.name(staging_[kind]));
+}
+
+Status StagedTables::exchanged(std::size_t& done) const {
+  for (done = 0; done < kDetailKindCount; ++done) {
+    if (Status status = exchange(done); !status.ok()) return status;
+  }
+  return Status();
+}
+
+Status StagedTables::renamed() const {
+  // The retired names are free unless a run was killed between its swap and its drops.
+  std::string rename = "RENAME TABLE ";
+  for (std::size_t kind = 0; kind < kDetailKindCount; ++kind) {
+    if (Status dropped = dropIfExists(retired(kind)); !dropped.ok()) return dropped;
+    rename += std::string(kind == 0 ? "" : ", ") + statements_.name(tables_[kind]) + " TO " +
+              statements_.name(retired(kind)) + ", " + statements_.name(staging_[kind]) + " TO " +
+              statements_.name(tables_[kind]);
+  }
+  return statements_.exec(rename);
+}
+
 void StagedTables::settle(RunTally& tally) const {
   if (!tally.succeeded()) {
     tally.previousTablesKept = true;
@@ -61,26 +85,27 @@ void StagedTables::settle(RunTally& tally) const {
     return;
   }
   const auto started = std::chrono::steady_clock::now();
-  // The retired names are free unless a run was killed between its swap and its drops.
-  std::string rename = "RENAME TABLE ";
-  Status swapped;
-  for (std::size_t kind = 0; kind < kDetailKindCount && swapped.ok(); ++kind) {
-    swapped = dropIfExists(retired(kind));
-    rename += std::string(kind == 0 ? "" : ", ") + statements_.name(tables_[kind]) + " TO " +
-              statements_.name(retired(kind)) + ", " + statements_.name(staging_[kind]) + " TO " +
-              statements_.name(tables_[kind]);
-  }
-  if (swapped.ok()) swapped = statements_.exec(rename);
+  const bool exchanging = statements_.exchanges && statements_.exchanges();
+  std::size_t done = 0;
+  const Status swapped = exchanging ? exchanged(done) : renamed();
   tally.steps.swap = secondsSince(started);
   if (!swapped.ok()) {
-    // Left as they are: should the server have renamed some tables before it failed, the
-    // operator finds every table under one of its names.
     tally.failedSwap = true;
     log::Info("staged tables not swapped in", log::Error(swapped.error()),
               log::String("数据表", joined(tables_)), log::String("staging", joined(staging_)));
+    // Those exchanged go back, so that all four hold the previous run's rows again. Left as
+    // they are otherwise: should the server have renamed some tables before it failed, the
+    // operator finds every table under one of its names.
+    bool back = exchanging;
+    while (back && done > 0) back = exchange(--done).ok();
+    if (back) {
+      tally.previousTablesKept = true;
+      dropStaging();
+    }
     return;
   }
   log::Info("staged tables swapped in", log::String("数据表", joined(tables_)));
+  if (exchanging) return dropStaging();  // they hold the previous run's rows now
   for (std::size_t kind = 0; kind < kDetailKindCount; ++kind) {
     if (Status dropped = dropIfExists(retired(kind)); !dropped.ok()) {
       log::Info("previous table not dropped", log::String("数据表", retired(kind)),

@@ -1,9 +1,11 @@
 #pragma once
 // The all-or-nothing rebuild (Run.AllOrNothing), the same for every target: the run writes each
 // kind into a staging table made with the definition of the kind's table, and only a run that
-// succeeded swaps the four staging tables in, by one RENAME statement. Readers see the previous
-// complete tables during the run and after a run that failed or was killed, the new complete
-// tables afterwards. The staging tables of a failed run are dropped; those a killed run left are
+// succeeded swaps the four staging tables in, by one RENAME statement, or, where the server
+// exchanges two tables' names atomically (ClickHouse's Atomic databases), by one EXCHANGE TABLES
+// per table, so that no reader ever finds a table missing. Readers see the previous complete
+// tables during the run and after a run that failed or was killed, the new complete tables
+// afterwards. The staging tables of a failed run are dropped; those a killed run left are
 // dropped when the next run prepares its own.
 //
 // The names beside a table (<table>__account_order_new, <table>__account_order_old) belong to
@@ -28,6 +30,8 @@ struct TableStatements {
   // "AS" (ClickHouse).
   std::string_view copyDefinition;
   std::function<Status(const std::string& sql)> exec;
+  // Whether the server takes EXCHANGE TABLES a AND b, asked at the swap; none: it does not.
+  std::function<bool()> exchanges{};
 };
 
 class StagedTables {
@@ -45,10 +49,16 @@ class StagedTables {
 
   // At the run's end, before it is reported: a run that succeeded swaps its staging tables in
   // (a swap that fails is a failure of the run, `tally.failedSwap`); any other run drops them
-  // and keeps the previous tables (`tally.previousTablesKept`).
+  // and keeps the previous tables (`tally.previousTablesKept`). An exchange that fails puts the
+  // tables already exchanged back, so that all four keep the previous run's rows.
   void settle(RunTally& tally) const;
 
  private:
+  // The swap by one RENAME statement; nothing to undo when it fails.
+  Status renamed() const;
+  // The swap by EXCHANGE TABLES, table by table; how many were exchanged before one failed.
+  Status exchanged(std::size_t& done) const;
+  Status exchange(std::size_t kind) const;
   std::string retired(std::size_t kind) const { return tables_[kind] + "__account_order_old"; }
   Status dropIfExists(const std::string& table) const;
   void dropStaging() const;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/shanghai_time_text.h"
-#include "db/clickhouse/clickhouse_cluster.h"
+#include "db/clickhouse/clickhouse_catalog.h"
 #include "db/clickhouse/clickhouse_identifier.h"
 #include "db/clickhouse/clickhouse_url.h"
 #include "db/clickhouse/tab_separated.h"

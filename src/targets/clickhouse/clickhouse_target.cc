@@ -56,12 +56,19 @@ ClickhouseClient onCluster(const ClickhouseClient& db) {
 ClickhouseTarget::ClickhouseTarget(const ClickhouseClient& db, ClickhouseTargetOptions options)
     : options_(std::move(options)), db_(options_.cluster.empty() ? db : onCluster(db)) {
   if (!options_.allOrNothing) return;
-  staged_.emplace(TableStatements{
-                      .name = [this](const std::string& table) { return databasePrefix() + table; },
-                      .copyDefinition = "AS",
-                      .exec = [this](const std::string& sql) { return db_.exec(sql); },
-                  },
-                  texts.end.tables);
+  staged_.emplace(
+      TableStatements{
+          .name = [this](const std::string& table) { return databasePrefix() + table; },
+          .copyDefinition = "AS",
+          .exec = [this](const std::string& sql) { return db_.exec(sql); },
+          // Only the Atomic (and the cloud's Shared) databases of newer servers take it.
+          .exchanges =
+              [this] {
+                Result<std::string> engine = databaseEngine(db_);
+                return engine.ok() && (*engine == "Atomic" || *engine == "Shared");
+              },
+      },
+      texts.end.tables);
 }
 
 std::string ClickhouseTarget::writtenTable(std::size_t kind) const {

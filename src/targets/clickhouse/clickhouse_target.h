@@ -33,8 +33,8 @@
 #include <optional>
 #include <string>
 
+#include "db/clickhouse/clickhouse_catalog.h"
 #include "db/clickhouse/clickhouse_client.h"
-#include "db/clickhouse/clickhouse_cluster.h"
 #include "db/clickhouse/clickhouse_columns.h"
 #include "flow/run_context.h"
 #include "records/detail_kind.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "db/clickhouse/clickhouse_cluster.h"
+#include "db/clickhouse/clickhouse_catalog.h"
 #include "db/clickhouse/clickhouse_columns.h"
 
 namespace ao {

@@ -1,4 +1,4 @@
-#include "db/clickhouse/clickhouse_cluster.h"
+#include "db/clickhouse/clickhouse_catalog.h"
 
 #include <charconv>
 #include <optional>
@@ -70,6 +70,16 @@ int numberOf(std::string_view text) {
 }
 
 }  // namespace
+
+Result<std::string> databaseEngine(const ClickhouseClient& db) {
+  auto rows = queryRows(db,
+                        "SELECT engine FROM system.databases WHERE name = currentDatabase() "
+                        "FORMAT TabSeparated",
+                        1, "the engine of the database");
+  if (!rows.ok()) return rows.failure();
+  if (rows->empty()) return Error{ErrorKind::kNotFound, "the server lists no such database"};
+  return std::move(rows->front()[0]);
+}
 
 Result<TableEngine> tableEngine(const ClickhouseClient& db, std::string_view table) {
   auto rows = queryRows(db,

@@ -1,7 +1,7 @@
 #pragma once
-// What the server says of a cluster and of the Distributed tables over it: the engine of a
-// table (system.tables), the local table a Distributed table spreads over, and the servers of
-// a cluster (system.clusters).
+// What the server says of its databases, tables and clusters: the engine of the handle's
+// database (system.databases) and of a table (system.tables), the local table a Distributed
+// table spreads over, and the servers of a cluster (system.clusters).
 
 #include <string>
 #include <string_view>
@@ -11,6 +11,9 @@
 #include "db/clickhouse/clickhouse_client.h"
 
 namespace ao {
+
+// The engine of the handle's database: "Ordinary", "Atomic", ...
+Result<std::string> databaseEngine(const ClickhouseClient& db);
 
 struct TableEngine {
   std::string engine;      // "MergeTree", "Distributed", ...
