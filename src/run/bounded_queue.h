@@ -52,6 +52,34 @@ class BoundedQueue {
     return item;
   }
 
+  // Up to `most` (at least one) of the oldest records, appended to `out` in order; waits while
+  // the queue is empty and open. 0 once the queue is closed and empty. The producers waiting
+  // for the room it makes are woken once, not once per record: a consumer that takes a full
+  // queue's records one at a time pays a producer's wake-up for each of them, and the producer
+  // pushes one record and waits again. When `out` is empty and the queue holds no more than
+  // `most`, the two swap their contents, so that the producers are not kept from the lock
+  // while records are moved.
+  size_t takeSome(std::deque<T>& out, size_t most) {
+    std::unique_lock lock(mutex_);
+    not_empty_.wait(lock, [this] { return closed_ || !items_.empty(); });
+    const size_t count = std::min(std::max<size_t>(most, 1), items_.size());
+    if (out.empty() && count == items_.size()) {
+      out.swap(items_);
+    } else {
+      for (size_t i = 0; i < count; ++i) {
+        out.push_back(std::move(items_.front()));
+        items_.pop_front();
+      }
+    }
+    lock.unlock();
+    if (count == 1) {
+      not_full_.notify_one();
+    } else if (count > 1) {
+      not_full_.notify_all();
+    }
+    return count;
+  }
+
   // No more pushes; the records already in the queue can still be taken. Idempotent.
   void close() {
     {

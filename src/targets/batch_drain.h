@@ -4,8 +4,10 @@
 // one partial; a batch whose rows hold the target's bytes goes out before it is full. Used by both
 // targets; the sink decides how a batch is inserted and which rows it refuses.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <optional>
 #include <string>
@@ -20,6 +22,9 @@
 #include "targets/batch_store.h"
 
 namespace ao {
+
+// Records a draining task takes from its queue at a time, at most (and no more than a batch).
+inline constexpr std::size_t kRecordsTakenAtOnce = 100;
 
 template <class Record, class Sink>
 requires BatchSink<Sink, Record>
@@ -65,9 +70,24 @@ void drainQueue(BoundedQueue<Record>& queue, Sink& sink, RunTally& tally,
   };
   // The task must drain its queue to the end whatever happens, or the producers would wait for
   // room for ever; a fault costs at most the rows not yet written, which count as refused.
+  // The records are taken from the queue up to a hundred at a time (one wake-up of the
+  // producers instead of one per record) and worked on in order; `taken` counts those worked
+  // on, so that after a fault the rest of them are worked on as if still in the queue.
+  const std::size_t takenAtOnce =
+      std::min<std::size_t>(std::max<std::size_t>(settings.batchRows, 1), kRecordsTakenAtOnce);
+  std::deque<Record> records;
+  std::size_t next = 0;
+  const auto nextRecord = [&]() -> Record* {
+    if (next == records.size()) {
+      records.clear();
+      next = 0;
+      if (queue.takeSome(records, takenAtOnce) == 0) return nullptr;
+    }
+    return &records[next++];
+  };
   for (;;) {
     try {
-      while (std::optional<Record> record = queue.take()) {
+      while (Record* record = nextRecord()) {
         if (++taken == 1) tally.markRowTaken();
         std::string orderCode = record->OrderCode;
         Result<Row> row = sink.prepare(std::move(*record));

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +27,8 @@ struct TestSink {
   using Row = DwdFAccountReturn;
 
   Result<Row> prepare(DwdFAccountReturn record) {
+    if (record.OrderCode.starts_with("throw"))
+      throw std::runtime_error("fault " + record.OrderCode);
     if (record.OrderCode.starts_with("early"))
       return Error{ErrorKind::kBadData, "column sale_time: out of range"};
     return record;
@@ -315,6 +318,45 @@ TEST(BatchDrainTest, FailureTheClientRetriedIsNotTriedAgain) {
     const std::vector<std::size_t> onceEach = {100, 50};
     const std::vector<std::size_t> fourTriesEach = {100, 100, 100, 100, 50, 50, 50, 50};
     EXPECT_EQ(sink.inserts, retriedBelow ? onceEach : fourTriesEach);
+  }
+}
+
+// A fault while a record is worked on (an exception) costs the rows of the batch in making and
+// that record, counted as refused; every record after it is still written, in order, however
+// many of them the task had already taken from the queue.
+TEST(BatchDrainTest, FaultCostsOnlyTheBatchInMakingAndTheRestIsWritten) {
+  const struct {
+    int records;
+    std::vector<int> faults;  // indexes of the records whose work throws
+    std::vector<std::size_t> inserts;
+  } cases[] = {{10, {0}, {9}},
+               {10, {9}, {}},
+               {250, {150}, {100, 99}},
+               {250, {3, 4, 105}, {100, 100, 44}},
+               {300, {99, 100, 250}, {100, 49}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.records);
+    testing::LockedJsonLog log;
+    TestSink sink;
+    std::vector<std::string> codes = orderCodes(c.records);
+    for (const int i : c.faults) codes[static_cast<std::size_t>(i)] = "throw" + std::to_string(i);
+    const Drained drained = drain(codes, sink);
+    EXPECT_EQ(sink.inserts, c.inserts);
+    std::size_t stored = 0;
+    for (const std::size_t rows : c.inserts) stored += rows;
+    EXPECT_EQ(drained.written, static_cast<int64_t>(stored));
+    EXPECT_EQ(drained.written + drained.refused, c.records);
+    // What was stored is the codes in order, less those lost, and the last of them.
+    std::size_t matched = 0;
+    for (const std::string& code : codes) {
+      if (matched < sink.stored.size() && sink.stored[matched] == code) ++matched;
+    }
+    EXPECT_EQ(matched, sink.stored.size()) << "stored out of order, or a code never pushed";
+    if (!c.inserts.empty()) {
+      ASSERT_FALSE(sink.stored.empty());
+      EXPECT_EQ(sink.stored.back(), codes.back());
+    }
+    EXPECT_EQ(log.fieldsOf("Panic recovered").size(), c.faults.size());
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -69,6 +70,72 @@ TEST(BoundedQueueTest, APushIntoAFullQueueWaitsForATake) {
   int expected = 1;
   while (auto item = queue.take()) EXPECT_EQ(*item, expected++);
   EXPECT_EQ(expected, 5001);
+}
+
+// takeSome takes the oldest records, as many as asked (at least one) and as there are, in order,
+// leaving the rest; once closed it hands out what is left, then 0.
+TEST(BoundedQueueTest, TakeSomeTakesTheOldestInOrderAsManyAsAskedAndThereAre) {
+  const struct {
+    int queued;
+    size_t most;
+    std::vector<size_t> counts;  // of each takeSome until it returns 0 after the close
+  } cases[] = {{1, 1, {1, 0}},   {5, 2, {2, 2, 1, 0}},       {5, 5, {5, 0}},
+               {5, 100, {5, 0}}, {5, 0, {1, 1, 1, 1, 1, 0}}, {0, 3, {0}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("queued " + std::to_string(c.queued) + ", most " + std::to_string(c.most));
+    BoundedQueue<std::unique_ptr<int>> queue(10);
+    for (int i = 0; i < c.queued; ++i) ASSERT_TRUE(queue.push(std::make_unique<int>(i)));
+    queue.close();
+    std::deque<std::unique_ptr<int>> out;
+    std::vector<size_t> counts;
+    for (;;) {
+      const size_t count = queue.takeSome(out, c.most);
+      counts.push_back(count);
+      if (count == 0) break;
+      EXPECT_EQ(queue.size(), static_cast<size_t>(c.queued) - out.size());
+    }
+    EXPECT_EQ(counts, c.counts);
+    ASSERT_EQ(out.size(), static_cast<size_t>(c.queued));
+    for (int i = 0; i < c.queued; ++i) EXPECT_EQ(*out[static_cast<size_t>(i)], i);
+  }
+}
+
+// The room one takeSome makes lets in every producer waiting for it, not just one; and a
+// consumer waiting in takeSome on an empty queue gets the first record pushed, or 0 at the close.
+TEST(BoundedQueueTest, TakeSomeLetsInEveryProducerWaitingForTheRoomItMakes) {
+  constexpr int kProducers = 6;
+  BoundedQueue<int> queue(8);
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(queue.push(-1));
+  std::atomic<int> pushed{0};
+  std::vector<std::thread> producers;
+  for (int p = 0; p < kProducers; ++p) {
+    producers.emplace_back([&queue, &pushed, p] {
+      if (queue.push(p)) ++pushed;
+    });
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // most likely all waiting
+  EXPECT_EQ(pushed, 0);
+  std::deque<int> out;
+  ASSERT_EQ(queue.takeSome(out, 8), 8u);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (pushed < kProducers && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(pushed, kProducers) << "producers left waiting beside a queue with room";
+  queue.close();  // releases any producer left waiting, so that the test ends
+  for (std::thread& t : producers) t.join();
+
+  BoundedQueue<int> empty(4);
+  std::deque<int> got;
+  std::thread consumer([&] {
+    while (empty.takeSome(got, 4) > 0) {
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // most likely waiting by now
+  ASSERT_TRUE(empty.push(7));
+  empty.close();
+  consumer.join();
+  EXPECT_EQ(got, std::deque<int>{7});
 }
 
 class CapturedLog {
