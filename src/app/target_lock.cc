@@ -6,6 +6,7 @@
 
 #include "common_utils/log/log.h"
 #include "db/clickhouse/clickhouse_catalog.h"
+#include "db/clickhouse/tab_separated.h"
 #include "db/mysql/mysql_named_lock.h"
 
 namespace ao {
@@ -13,17 +14,6 @@ namespace ao {
 namespace log = common_utils::log;
 
 namespace {
-
-// The fields of one line of tab-separated values.
-std::vector<std::string_view> fieldsOf(std::string_view line) {
-  std::vector<std::string_view> fields;
-  for (std::size_t tab; (tab = line.find('\t')) != std::string_view::npos;) {
-    fields.push_back(line.substr(0, tab));
-    line.remove_prefix(tab + 1);
-  }
-  fields.push_back(line);
-  return fields;
-}
 
 void logSkipped(std::string_view why, log::Field where) {
   log::Info("main", log::String("skip", std::string(why)), std::move(where));
@@ -52,32 +42,28 @@ Result<std::string> clickhouseTargetIdentity(const ClickhouseClient& clickhouse,
     // Every server of the cluster lists the same servers, whichever of them the run talks to.
     Result<std::vector<ClusterReplica>> replicas = clusterReplicas(clickhouse, cluster);
     if (!replicas.ok()) return replicas.failure();
+    auto database = queryRows(clickhouse, "SELECT currentDatabase() FORMAT TabSeparated", 1,
+                              "the database of the target");
+    if (!database.ok()) return database.failure();
+    if (database->empty()) return Error{ErrorKind::kBadData, "no database answered"};
     std::vector<std::string> addresses;
     for (const ClusterReplica& replica : *replicas) addresses.push_back(replica.address);
     std::sort(addresses.begin(), addresses.end());
     std::string identity = "clickhouse cluster " + cluster;
     for (const std::string& address : addresses) identity += " " + address;
-    Result<std::string> database = clickhouse.query("SELECT currentDatabase()");
-    if (!database.ok()) return database.failure();
-    while (!database->empty() && database->back() == '\n') database->pop_back();
-    return identity + " " + *database;
+    return identity + " " + database->front()[0];
   }
 
-  Result<std::string> answer = clickhouse.query(
-      "SELECT hostName(), currentDatabase(), name, data_path FROM system.databases "
-      "FORMAT TabSeparated");
-  if (!answer.ok()) return answer.failure();
-  std::string_view lines = *answer;
-  while (!lines.empty()) {
-    const std::size_t end = lines.find('\n');
-    const std::vector<std::string_view> fields = fieldsOf(lines.substr(0, end));
-    lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
-    if (fields.size() != 4) continue;
-    const std::string_view database =
-        clickhouse.database().empty() ? fields[1] : std::string_view(clickhouse.database());
+  auto databases =
+      queryRows(clickhouse,
+                "SELECT hostName(), currentDatabase(), name, data_path FROM system.databases "
+                "FORMAT TabSeparated",
+                4, "the server's databases");
+  if (!databases.ok()) return databases.failure();
+  for (const std::vector<std::string>& fields : *databases) {
+    const std::string& database = clickhouse.database().empty() ? fields[1] : clickhouse.database();
     if (fields[2] != database) continue;
-    return "clickhouse " + std::string(fields[0]) + " " + std::string(database) + " " +
-           std::string(fields[3]);
+    return "clickhouse " + fields[0] + " " + database + " " + fields[3];
   }
   return Error{ErrorKind::kNotFound, "the server lists no database of the target"};
 }

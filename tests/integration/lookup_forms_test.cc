@@ -14,7 +14,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <iterator>
-#include <span>
 #include <string>
 #include <utility>
 #include <vector>

@@ -145,8 +145,7 @@ Result<ClickhouseTarget::PlannedTable<Detail>> ClickhouseTarget::planOnCluster(
   }
   return PlannedTable<Detail>{
       .plan = std::move(plan),
-      .truncation = "TRUNCATE TABLE " + local + " ON CLUSTER " + clickhouseIdentifier(cluster),
-      .distributed = true};
+      .truncation = "TRUNCATE TABLE " + local + " ON CLUSTER " + clickhouseIdentifier(cluster)};
 }
 
 std::string ClickhouseTarget::databasePrefix() const {

@@ -105,7 +105,8 @@ class ClickhouseTarget {
     if (!planned) return std::nullopt;
     constexpr std::size_t kind = DetailKind<Detail>::index;
     return ClickhouseSink<Detail>(db_, planned->plan, texts.failureMessages[kind],
-                                  tally.nulled[kind], writtenTable(kind), planned->distributed);
+                                  tally.nulled[kind], writtenTable(kind),
+                                  /*distributed=*/!options_.cluster.empty());
   }
 
   // Why the kind's table is not written in this run.
@@ -118,9 +119,8 @@ class ClickhouseTarget {
   // What the run learns of a table before it empties it.
   template <class Detail>
   struct PlannedTable {
-    TablePlan<Detail> plan;    // the encoding of its rows, from its definition
-    std::string truncation;    // the statement that empties it
-    bool distributed = false;  // a Distributed table: its rows go on to shards
+    TablePlan<Detail> plan;  // the encoding of its rows, from its definition
+    std::string truncation;  // the statement that empties it
   };
 
   // The table's encoding and how it is emptied, from its definition (and its shards').
